@@ -1,17 +1,20 @@
+#include "UI/Maintenance/MaintenanceCycles.h"
+
+#include <QGroupBox>
 #include <QMetaObject>
 #include <QPushButton>
 
 #include "Misc/ProgramErrors.h"
+#include "UI/Items/CaptionItems.h"
 #include "UI/Items/MessageItems.h"
-#include "UI/Maintenance/MaintenanceScreen.h"
+#include "UI/Items/StatusBar.h"
+#include "UI/Maintenance/MaintenanceCounters.h"
+#include "UI/Maintenance/MaintenanceItems.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Shell/Busyboxform.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/machine/parts/NPart.h"
 #include "src/utils/core/NMessageService.h"
-
-// The maintenance cycles: which cycle each button starts, the busy box over a running cycle, the
-// operator's box at each waiting step, the abort, and the release of the ended cycle.
 
 namespace {
 
@@ -20,16 +23,16 @@ struct TCycleLines {
     const char* abort;
 };
 
-TCycleLines LinesOf(TMaintenanceForm::TCycle kind) {
+TCycleLines LinesOf(TMaintenanceCycles::TCycle kind) {
     switch (kind) {
-        case TMaintenanceForm::TCycle::CleanMachine:
+        case TMaintenanceCycles::TCycle::CleanMachine:
             return {"Starting machine cleaning cycle.", "Machine cleaning cycle aborted."};
-        case TMaintenanceForm::TCycle::ChangeProbeTips:
+        case TMaintenanceCycles::TCycle::ChangeProbeTips:
             return {"Starting probe tip change cycle.", "Probe tip change cycle aborted."};
-        case TMaintenanceForm::TCycle::ProbeZero:
+        case TMaintenanceCycles::TCycle::ProbeZero:
             return {"Starting probe analog zero calibration.",
                     "Probe analog zero calibration cycle aborted."};
-        case TMaintenanceForm::TCycle::CleanWheel:
+        case TMaintenanceCycles::TCycle::CleanWheel:
             break;
     }
     return {"Starting wheel cleaning cycle.", "Wheel cleaning cycle aborted."};
@@ -38,9 +41,140 @@ TCycleLines LinesOf(TMaintenanceForm::TCycle kind) {
 constexpr uint32_t kOkCancelInformation = NMessageBox::kOkCancel | NMessageBox::kIconInformation;
 constexpr int kCancel = 2;
 
+QString CycleCaption(const char* text) {
+    return QString::fromUtf8(text);
+}
+
 }  // namespace
 
-int32_t TMaintenanceForm::CalibrationId(TCycle kind, int position) {
+TMaintenanceCycles::TMaintenanceCycles(TScreenContext& context, TMaintenanceItems& items,
+                                       std::unique_ptr<TMaintenanceMachine> machine,
+                                       TMaintenanceCounters& counters, QWidget* owner,
+                                       TStatusBar* bar)
+    : mContext(context),
+      mItems(items),
+      mMachine(std::move(machine)),
+      mCounters(counters),
+      mOwner(owner),
+      mBar(bar) {}
+
+TMaintenanceCycles::~TMaintenanceCycles() {
+    if (mCycle != nullptr) {
+        mCycle->Stop();
+        mCycle->DetachAndWait(this);
+        mCycle->WaitForEnd();
+        if (mContext.watchCycle) {
+            mContext.watchCycle(nullptr);
+        }
+        mCycle.reset();
+    }
+    if (mAttachedToMachine && mMachine != nullptr) {
+        mMachine->Subject()->DetachAndWait(this);
+    }
+}
+
+void TMaintenanceCycles::BuildUtilities() {
+    mUtilitiesBox = new QGroupBox(CycleCaption("Utilities"), mOwner);
+    mUtilitiesBox->setObjectName("UtilitiesBox");
+    mUtilitiesBox->setGeometry(89, 546, 597, 101);
+    struct TUtility {
+        const char* name;
+        const char* caption;
+        TCycle kind;
+        QPushButton** button;
+    };
+    const TUtility utilities[] = {
+        {"CleanMachineButton", "Clean Interior", TCycle::CleanMachine, &mCleanMachine},
+        {"ChangeProbeTipsButton", "Change Probe Tips", TCycle::ChangeProbeTips, &mChangeProbeTips},
+        {"ProbeZeroButton", "Daily Probe Calibration", TCycle::ProbeZero, &mProbeZero},
+    };
+    int left = 12;
+    for (const TUtility& utility : utilities) {
+        auto* button = new QPushButton(CycleCaption(utility.caption), mUtilitiesBox);
+        button->setObjectName(utility.name);
+        button->setGeometry(left, 26, 177, 65);
+        button->setFocusPolicy(Qt::NoFocus);
+        const TCycle kind = utility.kind;
+        QObject::connect(button, &QPushButton::clicked, button, [this, kind] { StartCycle(kind); });
+        *utility.button = button;
+        left += 193;
+    }
+    QFont small = mProbeZero->font();
+    small.setPixelSize(15);
+    mProbeZero->setFont(small);
+}
+
+void TMaintenanceCycles::BuildBoxItem() {
+    mItems.Add<CGroupBoxItem>("GBX_UTILITIES", mUtilitiesBox);
+}
+
+void TMaintenanceCycles::BuildButtonItems() {
+    mItems.Add<CButtonItem>("BTN_CLEAN_MACHINE", mCleanMachine);
+    mItems.Add<CButtonItem>("BTN_CHANGE_PROBE_TIPS", mChangeProbeTips);
+    mItems.Add<CButtonItem>("BTN_CAL_PROBE_ZERO", mProbeZero);
+}
+
+void TMaintenanceCycles::BuildBoxes() {
+    struct TBox {
+        const char* key;
+        const char* title;
+        const char* text;
+    };
+    const TBox boxes[] = {
+        {"MSG_CLEAN_WHEEL", "Clean Wheel",
+         "Load the cleaning wheel into the lens chuck.\n\nPress OK to clean wheel.\nPress CANCEL "
+         "to skip wheel cleaning."},
+        {"MSG_CLEAN_TOOL_STORE", "Clean Tool Store",
+         "Press OK to close tool store door when tool store cleaning is complete."},
+        {"MSG_CLEAN_MACHINE", "Clean Machine", "Press OK when cleaning is complete."},
+        {"MSG_CLEAN_B_AXIS", "Clean B Axis", "Press OK when finished cleaning under B Axis"},
+        {"MSG_PROBE_TIP_CHECK_SPACING", "Check Probe Tip Spacing",
+         "Press OK when the spacing has been checked between the probe tips."},
+        {"MSG_PROBE_TIP_CHANGE", "Change Probe Tips",
+         "Press OK when probe tips have been changed."},
+        {"MSG_INSERT_CAL_DISK", "Insert Calibration Disk",
+         "Please insert the calibration disk in the lens chuck.\n\nPress OK to continue."},
+    };
+    for (const TBox& box : boxes) {
+        mItems.Add<CMsgBox>(box.key)->SetTexts(CycleCaption(box.title), CycleCaption(box.text));
+    }
+}
+
+void TMaintenanceCycles::WrapCaptions() {
+    for (QPushButton* button : {mCleanMachine, mChangeProbeTips, mProbeZero}) {
+        NControls::WrapCaption(button);
+    }
+}
+
+QPushButton* TMaintenanceCycles::UtilityButton(TCycle kind) const {
+    switch (kind) {
+        case TCycle::CleanMachine:
+            return mCleanMachine;
+        case TCycle::ChangeProbeTips:
+            return mChangeProbeTips;
+        case TCycle::ProbeZero:
+            return mProbeZero;
+        case TCycle::CleanWheel:
+            break;
+    }
+    return nullptr;
+}
+
+void TMaintenanceCycles::ParkFocus() {
+    if (mBar != nullptr) {
+        mBar->setFocus();
+    }
+}
+
+void TMaintenanceCycles::MonitorError() {
+    if (!mCycleRunning) {
+        CloseBusy();
+    } else if (mCycle != nullptr && mCycle->IsWaitingForOperator()) {
+        mCycle->Continue();
+    }
+}
+
+int32_t TMaintenanceCycles::CalibrationId(TCycle kind, int position) {
     switch (kind) {
         case TCycle::CleanMachine:
             return kCleanMachineId;
@@ -54,7 +188,7 @@ int32_t TMaintenanceForm::CalibrationId(TCycle kind, int position) {
     return kCleanWheelBaseId + position;
 }
 
-const char* TMaintenanceForm::BoxKeyFor(int32_t wizardId, int32_t step) {
+const char* TMaintenanceCycles::BoxKeyFor(int32_t wizardId, int32_t step) {
     constexpr int32_t kInsertDisk = 2;
     constexpr int32_t kMachineCleaning = 36;
     constexpr int32_t kProbeTipChange = 37;
@@ -79,7 +213,7 @@ const char* TMaintenanceForm::BoxKeyFor(int32_t wizardId, int32_t step) {
     return nullptr;
 }
 
-void TMaintenanceForm::StartCycle(TCycle kind, int position) {
+void TMaintenanceCycles::StartCycle(TCycle kind, int position) {
     ParkFocus();
     if (mMachine == nullptr || mCycle != nullptr || mStartWhenReady) {
         return;
@@ -88,7 +222,7 @@ void TMaintenanceForm::StartCycle(TCycle kind, int position) {
         if (position < 1 || position > 7) {
             return;
         }
-        auto* box = static_cast<CMsgBox*>(FindItem("MSG_CLEAN_WHEEL"));
+        auto* box = static_cast<CMsgBox*>(mItems.Find("MSG_CLEAN_WHEEL"));
         if (box->Show(kOkCancelInformation) != NMessageBox::kAnswerOk) {
             return;
         }
@@ -99,13 +233,14 @@ void TMaintenanceForm::StartCycle(TCycle kind, int position) {
     RunCycle(kind, position);
 }
 
-bool TMaintenanceForm::MayStartCycle(TCycle kind, int position) {
+bool TMaintenanceCycles::MayStartCycle(TCycle kind, int position) {
     if (mMachine->IsOffline() || mMachine->IsReadyToStartACycle()) {
         return true;
     }
     const int32_t reason = mMachine->ReadinessError();
     if (reason != 0 &&
-        NProgramErrors::Report(reason, NMessageBox::kOkCancel, kErrorSource, __LINE__) == kCancel) {
+        NProgramErrors::Report(reason, NMessageBox::kOkCancel, TMaintenanceCounters::kErrorSource,
+                               __LINE__) == kCancel) {
         return false;
     }
     // The machine starts on its thread; its READY closes the busy box and the cycle starts then.
@@ -121,7 +256,7 @@ bool TMaintenanceForm::MayStartCycle(TCycle kind, int position) {
     return false;
 }
 
-void TMaintenanceForm::MachineReady() {
+void TMaintenanceCycles::MachineReady() {
     if (!mStartWhenReady) {
         return;
     }
@@ -132,7 +267,7 @@ void TMaintenanceForm::MachineReady() {
     }
 }
 
-void TMaintenanceForm::RunCycle(TCycle kind, int position) {
+void TMaintenanceCycles::RunCycle(TCycle kind, int position) {
     mCycle = mMachine->MakeCycle(CalibrationId(kind, position));
     if (mCycle == nullptr) {
         return;
@@ -149,10 +284,10 @@ void TMaintenanceForm::RunCycle(TCycle kind, int position) {
     ShowBusy(true);
 }
 
-void TMaintenanceForm::ShowBusy(bool abortShown) {
+void TMaintenanceCycles::ShowBusy(bool abortShown) {
     if (mBusyBox == nullptr) {
-        mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
-        QObject::connect(mBusyBox, &QDialog::finished, this, [this](int result) {
+        mBusyBox = new TBusyBoxScreen(mContext.Language(), mOwner);
+        QObject::connect(mBusyBox, &QDialog::finished, mBusyBox, [this](int result) {
             if (result != TBusyBoxScreen::kAbort) {
                 return;
             }
@@ -174,19 +309,19 @@ void TMaintenanceForm::ShowBusy(bool abortShown) {
     mBusyBox->open();
 }
 
-void TMaintenanceForm::CloseBusy() {
+void TMaintenanceCycles::CloseBusy() {
     if (mBusyBox != nullptr && mBusyBox->isVisible()) {
         mBusyBox->done(0);
     }
 }
 
-void TMaintenanceForm::Update(NObservable* source, NHint hint) {
+void TMaintenanceCycles::Update(NObservable* source, NHint hint) {
     // The notifying thread touches no control: what it read of its own subject goes to the GUI
     // thread.
     if (mMachine != nullptr && source == mMachine->Subject()) {
         if (hint == NPart::PART_READY) {
             QMetaObject::invokeMethod(
-                this, [this] { MachineReady(); }, Qt::QueuedConnection);
+                mOwner, [this] { MachineReady(); }, Qt::QueuedConnection);
         }
         return;
     }
@@ -200,7 +335,7 @@ void TMaintenanceForm::Update(NObservable* source, NHint hint) {
     snapshot.waiting = cycle->IsWaitingForOperator();
     snapshot.hint = hint;
     QMetaObject::invokeMethod(
-        this,
+        mOwner,
         [this, cycle, snapshot] {
             if (cycle == mCycle.get()) {
                 CycleNotified(snapshot);
@@ -209,7 +344,7 @@ void TMaintenanceForm::Update(NObservable* source, NHint hint) {
         Qt::QueuedConnection);
 }
 
-void TMaintenanceForm::CycleNotified(const TSnapshot& snapshot) {
+void TMaintenanceCycles::CycleNotified(const TSnapshot& snapshot) {
     if (snapshot.hint == NCycle::kFinished) {
         if (!mCycleRunning) {
             return;
@@ -218,7 +353,7 @@ void TMaintenanceForm::CycleNotified(const TSnapshot& snapshot) {
         CloseBusy();
         // Released once this notification's call has returned to the cycle's thread.
         QMetaObject::invokeMethod(
-            this, [this] { CleanUpCycle(); }, Qt::QueuedConnection);
+            mOwner, [this] { CleanUpCycle(); }, Qt::QueuedConnection);
         return;
     }
     // A stopped cycle waits for nobody: its stop released the wizard.
@@ -227,9 +362,9 @@ void TMaintenanceForm::CycleNotified(const TSnapshot& snapshot) {
     }
 }
 
-void TMaintenanceForm::AnswerWaitingStep(int32_t wizardId, int32_t step) {
+void TMaintenanceCycles::AnswerWaitingStep(int32_t wizardId, int32_t step) {
     if (const char* key = BoxKeyFor(wizardId, step)) {
-        auto* box = static_cast<CMsgBox*>(FindItem(key));
+        auto* box = static_cast<CMsgBox*>(mItems.Find(key));
         if (box != nullptr && box->Show(NMessageBox::kOkCancel) == kCancel) {
             mCycle->Stop();
         }
@@ -238,7 +373,7 @@ void TMaintenanceForm::AnswerWaitingStep(int32_t wizardId, int32_t step) {
     mCycle->Continue();
 }
 
-void TMaintenanceForm::CleanUpCycle() {
+void TMaintenanceCycles::CleanUpCycle() {
     if (mCycle == nullptr || mCycleRunning) {
         return;
     }
@@ -249,7 +384,7 @@ void TMaintenanceForm::CleanUpCycle() {
     }
     mCycle->WaitForEnd();
     mCycle.reset();
-    if (isVisible()) {
-        RefreshCounts();
+    if (mOwner->isVisible()) {
+        mCounters.RefreshCounts();
     }
 }

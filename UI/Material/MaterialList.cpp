@@ -1,7 +1,7 @@
-// The material screen's list: ten name rows over the catalogue, renaming through the on-screen
-// keyboard, adding from a template, removing, and the rule that no two materials share a
-// non-zero LMATID code.
+#include "UI/Material/MaterialList.h"
+
 #include <QAbstractButton>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -10,6 +10,7 @@
 #include <set>
 
 #include "Misc/ProgramErrors.h"
+#include "UI/Items/CaptionItems.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeyboardUnit.h"
 #include "UI/Items/KeypadUnit.h"
@@ -18,11 +19,14 @@
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/TextItems.h"
 #include "UI/Material/MaterialDialogs.h"
-#include "UI/Material/MaterialGeneralPage.h"
+#include "UI/Material/MaterialPositions.h"
 #include "UI/Material/MaterialScreen.h"
+#include "UI/Material/MaterialSelection.h"
+#include "UI/Material/MaterialValues.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "src/materials/NListOfMaterials.h"
+#include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NLog.h"
@@ -67,13 +71,183 @@ void ClearRowsNotFocused(const TEdits& edits, const TItems& items, const CTextIt
 
 }  // namespace
 
-void TMaterialForm::BindNameRow(int row, int32_t materialId) {
+TMaterialList::TMaterialList(TScreenContext& context, TMaterialSelection& selection,
+                             TMaterialValues& values, TMaterialPositions& positions,
+                             TMaterialListSteps steps)
+    : mContext(context),
+      mSelection(selection),
+      mValues(values),
+      mPositions(positions),
+      mSteps(std::move(steps)) {
+    mAddDialog = [](TAddMaterialForm& dialog) -> int32_t {
+        return dialog.exec() == QDialog::Accepted ? dialog.ChosenTemplate() : 0;
+    };
+}
+
+NSetup& TMaterialList::Settings() const {
+    return *mContext.settings;
+}
+
+NListOfMaterials* TMaterialList::Materials() const {
+    NListOfTools* tools = Settings().GetToolCatalogue();
+    return tools != nullptr ? tools->GetMaterials() : nullptr;
+}
+
+bool TMaterialList::IsEditingName() const {
+    return mSelection.editingName;
+}
+
+void TMaterialList::BuildBox(QWidget* owner, TStatusBar* hintBar) {
+    mOwner = owner;
+    mHint = mSelection.Add<CHintLine>("HNT_MATERIAL_NAME", hintBar);
+    mHint->SetText("Press CLEAR to edit material name.");
+    mHelp = mSelection.Add<CHelpBox>("HLP_MATERIAL_NAME");
+    mHelp->SetTexts("Material Name",
+                    "Press CLEAR to edit the name in this field.\nA popup box will display, "
+                    "allowing the name to be modified.");
+    mNameBox = new QGroupBox("Material List", owner);
+    mNameBox->setObjectName("NameLabel");
+    mNameBox->setGeometry(96, 6, 150, 434);
+    mSelection.Add<CGroupBoxItem>("GBX_NAME", mNameBox, QStringLiteral("Material List"));
+}
+
+void TMaterialList::BuildRows(QObject* filter) {
+    for (int row = 0; row < kRows; ++row) {
+        auto* edit = new QLineEdit(mNameBox);
+        edit->setObjectName(QString("Material%1Name").arg(row + 1));
+        edit->setGeometry(8, 26 + row * 40, 110, 30);
+        edit->installEventFilter(filter);
+        mNameEdits[row] = edit;
+        mNameItems[row] = mSelection.Add<CNameEditItem>(
+            "EDT_MATERIAL_NAME", edit, &mNameSlots[row], 10, mHint, mHelp,
+            [this](QWidget*, uint16_t key) { NameEditCallback(key); });
+    }
+    mScrollBar = new QScrollBar(Qt::Vertical, mNameBox);
+    mScrollBar->setObjectName("MaterialScrollBar");
+    mScrollBar->setGeometry(124, 26, 20, 390);
+    mScrollBar->setMinimum(1);
+    mScrollBar->setValue(1);
+    mScrollBar->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(mScrollBar, &QScrollBar::valueChanged, mScrollBar,
+                     [this](int position) { ScrollTo(position); });
+}
+
+void TMaterialList::BuildButtons(QWidget* owner) {
+    auto button = [this, owner](const char* name, const char* caption, const char* key,
+                                QRect where) {
+        auto* made = new QPushButton(caption, owner);
+        made->setObjectName(name);
+        made->setGeometry(where);
+        made->setFocusPolicy(Qt::NoFocus);
+        mSelection.Add<CButtonItem>(key, made);
+        return made;
+    };
+    mAddButton =
+        button("AddMaterialButton", "Add Material", "BTN_ADD_MATERIAL", QRect(96, 446, 150, 40));
+    mRemoveButton = button("RemoveMaterialButton", "Remove Material", "BTN_REMOVE_MATERIAL",
+                           QRect(96, 492, 150, 40));
+    QObject::connect(mAddButton, &QPushButton::clicked, mAddButton, [this] { AddMaterialClick(); });
+    QObject::connect(mRemoveButton, &QPushButton::clicked, mRemoveButton,
+                     [this] { RemoveMaterialClick(); });
+}
+
+void TMaterialList::BuildMessages() {
+    mEditingNameBox = mSelection.Add<CMsgBox>("MSG_EDITING_NAME");
+    mEditingNameBox->SetTexts("Editing Mode",
+                              "Please complete or cancel name editing\nbefore viewing a "
+                              "different screen.");
+    mDuplicateLmatidBox = mSelection.Add<CMsgBox>("MSG_DUPLICATE_LMATID");
+    mDuplicateLmatidBox->SetTexts(
+        "Duplicate LMATIDs",
+        "Duplicate LMATIDs have been detected.\nPress OK to return and edit values.", 32);
+}
+
+void TMaterialList::BuildKeyboard(QWidget* owner, QPoint where) {
+    mKeyboard = new TKeyboardfFrame(owner);
+    mKeyboard->move(where);
+    mKeyboard->hide();
+    for (QPushButton* key : mKeyboard->GetButtons()) {
+        QObject::connect(key, &QPushButton::clicked, key, [this, key] { KeyboardClick(key); });
+    }
+}
+
+void TMaterialList::EnableKeypad(bool enabled) {
+    if (TKeypadFrame* keypad = mSteps.keypad()) {
+        keypad->EnableKeys(enabled);
+    }
+}
+
+void TMaterialList::BindRows() {
+    for (int r = 0; r < kRows; ++r) {
+        BindNameRow(r, mScrollBar->value() + r);
+    }
+}
+
+void TMaterialList::ShowRows() {
+    BindRows();
+    const int count = static_cast<int>(Materials()->GetMaterialCount());
+    for (int row = count; row < kRows; ++row) {
+        mNameEdits[row]->setEnabled(false);
+    }
+}
+
+void TMaterialList::LightMaterialRow() {
+    if (mSelection.material == nullptr) {
+        return;
+    }
+    const int row = mSelection.material->mID.GetValue() - mScrollBar->value();
+    if (row >= 0 && row < kRows) {
+        for (int r = 0; r < kRows; ++r) {
+            mNameEdits[r]->setStyleSheet(r == row ? "background-color: lime;" : QString());
+        }
+    }
+}
+
+void TMaterialList::FocusMaterialRow() {
+    if (mSelection.material == nullptr) {
+        return;
+    }
+    const int row = mSelection.material->mID.GetValue() - mScrollBar->value();
+    if (row >= 0 && row < kRows) {
+        FocusItem(mNameItems[row]);
+    }
+}
+
+bool TMaterialList::MayLeave() {
+    if (!mSelection.editingName) {
+        return true;
+    }
+    mSteps.dropFocus();
+    mEditingNameBox->Show(0);
+    return false;
+}
+
+void TMaterialList::ResetScroll() {
+    const QSignalBlocker blocker(mScrollBar);
+    mScrollBar->setValue(1);
+}
+
+void TMaterialList::ShowButtons() {
+    mAddButton->show();
+    mRemoveButton->show();
+}
+
+int TMaterialList::RowOf(const QObject* watched) const {
+    for (int row = 0; row < kRows; ++row) {
+        if (watched == mNameEdits[row]) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+void TMaterialList::BindNameRow(int row, int32_t materialId) {
     NMaterial* material = Materials() != nullptr ? Materials()->FindMaterial(materialId) : nullptr;
     mNameSlots[row] = material != nullptr ? &material->mName : nullptr;
     mNameItems[row]->LoadValue();
 }
 
-int TMaterialForm::NameRowOf(const CTextItem* item) const {
+int TMaterialList::NameRowOf(const CTextItem* item) const {
     for (int row = 0; row < kRows; ++row) {
         if (item != nullptr && item == mNameItems[row]) {
             return row;
@@ -82,27 +256,19 @@ int TMaterialForm::NameRowOf(const CTextItem* item) const {
     return -1;
 }
 
-bool TMaterialForm::IsLmatidItem(const CTextItem* item) const {
-    for (int c = 0; c < TMaterialGeneralFrame::kColumns; ++c) {
-        if (item != nullptr && item == mGeneral->LmatidItem(c)) {
-            return true;
-        }
+void TMaterialList::FocusItem(CTextItem* item) {
+    if (mSelection.focused != nullptr && mSelection.focused != item) {
+        mSelection.focused->Validate();
     }
-    return false;
+    CLanguage::SelectItemOfControl(item->GetControl(), mSelection.items, mSelection.focusedIndex,
+                                   mSelection.focused);
+    if (mSelection.focused != nullptr) {
+        mSelection.focused->BeginEdit();
+    }
+    ClearRowsNotFocused(mNameEdits, mNameItems, mSelection.focused);
 }
 
-void TMaterialForm::FocusItem(CTextItem* item) {
-    if (mFocusedItem != nullptr && mFocusedItem != item) {
-        mFocusedItem->Validate();
-    }
-    CLanguage::SelectItemOfControl(item->GetControl(), mItems, mFocusedIndex, mFocusedItem);
-    if (mFocusedItem != nullptr) {
-        mFocusedItem->BeginEdit();
-    }
-    ClearRowsNotFocused(mNameEdits, mNameItems, mFocusedItem);
-}
-
-void TMaterialForm::ScrollTo(int position) {
+void TMaterialList::ScrollTo(int position) {
     if (mSuppressScroll || Materials() == nullptr) {
         return;
     }
@@ -111,58 +277,59 @@ void TMaterialForm::ScrollTo(int position) {
         mScrollBar->setValue(last);
         return;
     }
-    if (mFocusedItem == nullptr) {
+    if (mSelection.focused == nullptr) {
         return;
     }
-    mFocusedItem->Validate();
-    CLanguage::StoreItems(mItems);
-    ShowCurrentMaterial();
-    CLanguage::LoadItems(mItems);
-    mFocusedItem->BeginEdit();
-    ShowTabsForTool();
+    mSelection.focused->Validate();
+    CLanguage::StoreItems(mSelection.items);
+    mSteps.showMaterial();
+    CLanguage::LoadItems(mSelection.items);
+    mSelection.focused->BeginEdit();
+    mValues.ShowTabsForTool();
     SelectRowMaterial();
-    CommitPages();
+    mSteps.commitPages();
 }
 
-void TMaterialForm::RowTouched(int row) {
-    if (CheckDuplicateLmatids() || mEditingName) {
+void TMaterialList::RowTouched(int row) {
+    if (CheckDuplicateLmatids() || mSelection.editingName) {
         return;
     }
-    if (mFocusedItem != nullptr && mFocusedItem != mNameItems[row] && !mFocusedItem->Validate()) {
+    if (mSelection.focused != nullptr && mSelection.focused != mNameItems[row] &&
+        !mSelection.focused->Validate()) {
         return;
     }
     FocusItem(mNameItems[row]);
     SelectRowMaterial();
-    if (mCurrentMaterial != nullptr) {
+    if (mSelection.material != nullptr) {
         HighlightCurrentRow();
     }
-    GetStatusBar()->setFocus();
+    mSteps.dropFocus();
 }
 
-void TMaterialForm::SelectRowMaterial() {
-    const int row = NameRowOf(mFocusedItem);
-    if (row < 0 || mCurrentMaterial == nullptr) {
+void TMaterialList::SelectRowMaterial() {
+    const int row = NameRowOf(mSelection.focused);
+    if (row < 0 || mSelection.material == nullptr) {
         return;
     }
-    CommitPages();
-    mCurrentMaterial = Materials()->FindMaterial(mScrollBar->value() + row);
-    mRemoveButton->setEnabled(mCurrentMaterial != nullptr &&
-                              mCurrentMaterial->mCanDelete.GetValue());
-    if (mCurrentMaterial == nullptr) {
+    mSteps.commitPages();
+    mSelection.material = Materials()->FindMaterial(mScrollBar->value() + row);
+    mRemoveButton->setEnabled(mSelection.material != nullptr &&
+                              mSelection.material->mCanDelete.GetValue());
+    if (mSelection.material == nullptr) {
         // A row without a material: the last one stays on display.
-        mCurrentMaterial =
+        mSelection.material =
             Materials()->FindMaterial(static_cast<int32_t>(Materials()->GetMaterialCount()));
     }
-    ShowCurrentMaterial();
+    mSteps.showMaterial();
 }
 
-void TMaterialForm::HighlightCurrentRow() {
-    const int row = NameRowOf(mFocusedItem);
+void TMaterialList::HighlightCurrentRow() {
+    const int row = NameRowOf(mSelection.focused);
     if (row >= 0 && Materials() != nullptr) {
         if (NMaterial* material = Materials()->FindMaterial(mScrollBar->value() + row)) {
-            mCurrentMaterial = material;
-            ShowCurrentMaterial();
-            CommitPages();
+            mSelection.material = material;
+            mSteps.showMaterial();
+            mSteps.commitPages();
             mSelectedRow = row + 1;
         }
     }
@@ -172,19 +339,19 @@ void TMaterialForm::HighlightCurrentRow() {
             mNameEdits[r]->setStyleSheet(r + 1 == mSelectedRow ? colour : "");
         }
     }
-    ClearRowsNotFocused(mNameEdits, mNameItems, mFocusedItem);
-    CommitPages();
+    ClearRowsNotFocused(mNameEdits, mNameItems, mSelection.focused);
+    mSteps.commitPages();
 }
 
-bool TMaterialForm::CheckDuplicateLmatids() {
+bool TMaterialList::CheckDuplicateLmatids() {
     NListOfMaterials* materials = Materials();
     if (materials == nullptr) {
         return false;
     }
-    CLanguage::StoreItems(mItems);
+    CLanguage::StoreItems(mSelection.items);
     // What the general page shows counts for the material on display.
-    if (mCurrentMaterial != nullptr) {
-        mGeneral->StoreMaterial(mCurrentMaterial);
+    if (mSelection.material != nullptr) {
+        mValues.General()->StoreMaterial(mSelection.material);
     }
     std::set<double> seen;
     const int32_t count = static_cast<int32_t>(materials->GetMaterialCount());
@@ -208,7 +375,7 @@ bool TMaterialForm::CheckDuplicateLmatids() {
                 mScrollBar->setValue(id <= kRows ? 1 : id - 9);
             }
             const int row = id - mScrollBar->value();
-            mCurrentMaterial = material;
+            mSelection.material = material;
             for (int r = 0; r < kRows; ++r) {
                 BindNameRow(r, mScrollBar->value() + r);
             }
@@ -216,60 +383,56 @@ bool TMaterialForm::CheckDuplicateLmatids() {
             for (int r = 0; r < kRows; ++r) {
                 mNameEdits[r]->setStyleSheet(r == row ? "background-color: lime;" : "");
             }
-            mPages->setCurrentIndex(kGeneral);
-            ShowCurrentMaterial();
-            FocusItem(mGeneral->LmatidItem(field));
-            ShowToolPositions();
+            mValues.Pages()->setCurrentIndex(TMaterialForm::kGeneral);
+            mSteps.showMaterial();
+            FocusItem(mValues.LmatidItem(field));
+            mPositions.ShowToolPositions();
             return true;
         }
     }
     return false;
 }
 
-void TMaterialForm::NameEditCallback(uint16_t key) {
-    if (key == NKeyCode::Clear && !mEditingName) {
-        GetStatusBar()->setFocus();
+void TMaterialList::NameEditCallback(uint16_t key) {
+    if (key == NKeyCode::Clear && !mSelection.editingName) {
+        mSteps.dropFocus();
         mKeyboard->show();
         mKeyboard->raise();
         mAddButton->hide();
         mRemoveButton->hide();
-        if (GetKeypad() != nullptr) {
-            GetKeypad()->EnableKeys(false);
-        }
+        EnableKeypad(false);
         ResetNameToType();
-        mEditingName = true;
+        mSelection.editingName = true;
         // The keyboard starts in upper case.
         mCapsLock = true;
         mKeyboard->ShowLetters(true);
         return;
     }
-    const int row = NameRowOf(mFocusedItem);
-    if ((key != NKeyCode::Enter && key != NKeyCode::Exit) || !mEditingName || row < 0) {
+    const int row = NameRowOf(mSelection.focused);
+    if ((key != NKeyCode::Enter && key != NKeyCode::Exit) || !mSelection.editingName || row < 0) {
         return;
     }
     const std::string name = mNameEdits[row]->text().toStdString();
     const auto index = static_cast<uint32_t>(mScrollBar->value() + row - 1);
     if (Materials()->IsNameUsed(name, index)) {
-        NProgramErrors::Report(kDuplicateName, 0, kErrorSource, __LINE__);
-        mEditingName = false;
-        HandleKey(NKeyCode::Clear);
+        NProgramErrors::Report(kDuplicateName, 0, TMaterialForm::kErrorSource, __LINE__);
+        mSelection.editingName = false;
+        mSteps.handleKey(NKeyCode::Clear);
         return;
     }
-    GetStatusBar()->setFocus();
+    mSteps.dropFocus();
     mKeyboard->hide();
-    if (SelectedPosition() == 1) {
+    if (mPositions.SelectedPosition() == 1) {
         mAddButton->show();
         mRemoveButton->show();
     }
-    if (GetKeypad() != nullptr) {
-        GetKeypad()->EnableKeys(true);
-    }
-    mEditingName = false;
-    CLanguage::StoreItems(mItems);
+    EnableKeypad(true);
+    mSelection.editingName = false;
+    CLanguage::StoreItems(mSelection.items);
 }
 
-void TMaterialForm::ResetNameToType() {
-    const int row = NameRowOf(mFocusedItem);
+void TMaterialList::ResetNameToType() {
+    const int row = NameRowOf(mSelection.focused);
     NMaterial* material = row >= 0 ? Materials()->FindMaterial(mScrollBar->value() + row) : nullptr;
     if (material == nullptr) {
         return;
@@ -280,7 +443,7 @@ void TMaterialForm::ResetNameToType() {
     }
 }
 
-void TMaterialForm::KeyboardClick(QAbstractButton* button) {
+void TMaterialList::KeyboardClick(QAbstractButton* button) {
     if (button->objectName() == "ButtonCaps") {
         mCapsLock = !mCapsLock;
         mKeyboard->ShowLetters(mCapsLock);
@@ -288,18 +451,18 @@ void TMaterialForm::KeyboardClick(QAbstractButton* button) {
     }
     const int code = TKeyboardfFrame::CodeOf(button, mCapsLock);
     if (code > 0) {
-        HandleKey(static_cast<uint16_t>(code));
+        mSteps.handleKey(static_cast<uint16_t>(code));
     }
 }
 
-void TMaterialForm::AddMaterialClick() {
+void TMaterialList::AddMaterialClick() {
     if (CheckDuplicateLmatids() || Materials() == nullptr) {
         return;
     }
     for (QLineEdit* edit : mNameEdits) {
         edit->setEnabled(true);
     }
-    TAddMaterialForm dialog(Materials(), mContext.Language(), this);
+    TAddMaterialForm dialog(Materials(), mContext.Language(), mOwner);
     const int32_t model = mAddDialog(dialog);
     if (model <= 0) {
         return;
@@ -307,7 +470,7 @@ void TMaterialForm::AddMaterialClick() {
     try {
         Materials()->CreateMaterial(-1, model);
     } catch (const NException& error) {
-        NProgramErrors::Report(error.GetNumber(), 0, kErrorSource, __LINE__);
+        NProgramErrors::Report(error.GetNumber(), 0, TMaterialForm::kErrorSource, __LINE__);
         return;
     }
     const int count = static_cast<int>(Materials()->GetMaterialCount());
@@ -317,79 +480,73 @@ void TMaterialForm::AddMaterialClick() {
         mScrollBar->setValue(count < kRows ? 1 : count - 9);
     }
     const int row = count <= kRows ? count - 1 : kRows - 1;
-    for (int r = 0; r < kRows; ++r) {
-        BindNameRow(r, mScrollBar->value() + r);
-    }
-    if (mFocusedItem == nullptr) {
-        mFocusedItem = mNameItems[row];
+    BindRows();
+    if (mSelection.focused == nullptr) {
+        mSelection.focused = mNameItems[row];
     }
     FocusItem(mNameItems[row]);
-    mCurrentMaterial = Materials()->FindMaterial(count);
-    ShowCurrentMaterial();
+    mSelection.material = Materials()->FindMaterial(count);
+    mSteps.showMaterial();
     // The new material's row is the marked one.
     HighlightCurrentRow();
-    HandleKey(NKeyCode::Clear);
+    mSteps.handleKey(NKeyCode::Clear);
 }
 
-void TMaterialForm::RemoveMaterialClick() {
-    if (CheckDuplicateLmatids() || mCurrentMaterial == nullptr) {
+void TMaterialList::RemoveMaterialClick() {
+    if (CheckDuplicateLmatids() || mSelection.material == nullptr) {
         return;
     }
-    const int row = NameRowOf(mFocusedItem);
+    const int row = NameRowOf(mSelection.focused);
     if (row < 0) {
         return;
     }
     mSuppressScroll = true;
-    mFocusedItem->Validate();
-    CLanguage::StoreItems(mItems);
-    mGeneral->StoreMaterial(mCurrentMaterial);
+    mSelection.focused->Validate();
+    CLanguage::StoreItems(mSelection.items);
+    mValues.General()->StoreMaterial(mSelection.material);
     const int32_t removed = mScrollBar->value() + row;
     NMaterial* material = Materials()->FindMaterial(removed);
     if (material == nullptr || !material->mCanDelete.GetValue()) {
         mSuppressScroll = false;
         return;
     }
-    mCurrentMaterial = nullptr;
+    mSelection.material = nullptr;
     Materials()->RemoveMaterial(removed);
     FollowDefaultMaterial(removed);
     const int count = static_cast<int>(Materials()->GetMaterialCount());
     mScrollBar->setMaximum(std::max(1, count - 9));
     mScrollBar->setValue(count <= kRows ? 1 : count - 9);
-    for (int r = 0; r < kRows; ++r) {
-        BindNameRow(r, mScrollBar->value() + r);
-    }
+    BindRows();
     // No control keeps the key focus, so the up, up, down the screen sends itself move it onto
     // no row: no material becomes current by them and nothing is committed into one.
-    GetStatusBar()->setFocus();
-    mFocusedItem->Validate();
-    mFocusedItem = nullptr;
-    mFocusedIndex = -1;
-    HandleKey(NKeyCode::FieldUp);
-    HandleKey(NKeyCode::FieldUp);
-    HandleKey(NKeyCode::FieldDown);
+    mSteps.dropFocus();
+    mSelection.focused->Validate();
+    mSelection.focused = nullptr;
+    mSelection.focusedIndex = -1;
+    mSteps.handleKey(NKeyCode::FieldUp);
+    mSteps.handleKey(NKeyCode::FieldUp);
+    mSteps.handleKey(NKeyCode::FieldDown);
     // Up to ten materials left: the one that now holds the removed number, or the new last one;
     // with more the list shows its end, and the last material.
-    mCurrentMaterial = Materials()->FindMaterial(count <= kRows ? std::min(removed, count) : count);
-    if (mCurrentMaterial != nullptr) {
+    mSelection.material =
+        Materials()->FindMaterial(count <= kRows ? std::min(removed, count) : count);
+    if (mSelection.material != nullptr) {
         // Its own values on the pages before anything commits them; the key focus goes to its
         // row, so a rename there renames the material on display.
-        ShowCurrentMaterial();
-        const int shown = mCurrentMaterial->mID.GetValue() - mScrollBar->value();
-        if (shown >= 0 && shown < kRows) {
-            FocusItem(mNameItems[shown]);
-        }
+        mSteps.showMaterial();
+        FocusMaterialRow();
     }
     HighlightCurrentRow();
-    ShowCurrentMaterial();
-    CLanguage::LoadItems(mItems);
-    ShowTabsForTool();
+    mSteps.showMaterial();
+    CLanguage::LoadItems(mSelection.items);
+    mValues.ShowTabsForTool();
     mSuppressScroll = false;
-    ShowCurrentMaterial();
-    mRemoveButton->setEnabled(mCurrentMaterial != nullptr &&
-                              mCurrentMaterial->mCanDelete.GetValue());
+    mSteps.showMaterial();
+    mRemoveButton->setEnabled(mSelection.material != nullptr &&
+                              mSelection.material->mCanDelete.GetValue());
 }
 
-void TMaterialForm::FollowDefaultMaterial(int32_t removedId) {
+void TMaterialList::FollowDefaultMaterial(int32_t removedId) {
     int32_t& index = Settings().DefaultMaterial;
     const int32_t removedIndex = removedId - 1;
     if (index > removedIndex) {

@@ -47,86 +47,9 @@
 
 namespace {
 
-constexpr int kPagesLeft = 252;
-constexpr int kPagesTop = 6;
-constexpr int kPagesWidth = 756;
-constexpr int kPagesHeight = 496;
-// The holder positions: a panel per position in a row under the pages, from the list's left edge
-// (clear of the navigation column) to the keypad, each under its tool's picture.
-constexpr int kToolRowLeft = 96;
-constexpr int kPanelWidth = 84;
-constexpr int kPanelTop = 657;
-constexpr int kPictureWidth = 70;
-constexpr int kPictureTop = 511;
-
-struct TSheet {
-    const char* name;
-    const char* frame;
-    const char* caption;
-};
-// In page-index order.
-constexpr TSheet kSheets[] = {
-    {"tab_General", "GeneralFrame", "General"},
-    {"tab_Roughing", "RoughingCycleFrame", "Roughing"},
-    {"tab_Carving", "CarvingCycleFrame", "Carving"},
-    {"tab_Finishing", "FinishingCycleFrame", "Finishing"},
-    {"tab_Grooving", "GroovingCycleFrame", "Grooving"},
-    {"tab_Shelving", "ShelvingCycleFrame", "Shelving"},
-    {"tab_Drilling", "DrillingCycleFrame", "Drilling"},
-    {"tab_DryPolishing", "DryPolishingCycleFrame", "Dry polishing"},
-    {"tab_WetPolishing", "WetPolishingCycleFrame", "Wet polishing"},
-    {"tab_SafetyBevelling", "SafetyBevellingCycleFrame", "Safety bevelling"},
-};
-
-// The message boxes' buttons and answers.
-constexpr uint32_t kYesNoQuestion = 36;
-constexpr int kYes = 6;
-
 const NLogSource& MaterialLog() {
     static const NLogSource source("MaterialScreen");
     return source;
-}
-
-bool ShownOn(int type, int page, int polishMethod) {
-    switch (page) {
-        case TMaterialForm::kRoughing:
-            return type == 9 || type == 12;
-        case TMaterialForm::kCarving:
-            return type == 8;
-        case TMaterialForm::kFinishing:
-            return type == 9 || type == 8 || type == 12;
-        case TMaterialForm::kSafetyBevelling:
-            return type == 3 || type == 13 || type == 12;
-        case TMaterialForm::kGrooving:
-            return type == 5;
-        case TMaterialForm::kShelving:
-            return type == 9 || type == 8;
-        case TMaterialForm::kDrilling:
-            return type == 6;
-        case TMaterialForm::kDryPolishing:
-            return type == 3 && (polishMethod == 0 || polishMethod == 2);
-        case TMaterialForm::kWetPolishing:
-            return type == 3 && (polishMethod == 1 || polishMethod == 2);
-        default:
-            return true;
-    }
-}
-
-// A holder panel's text in its font (Tahoma 13 pixels), or smaller where a long type and style
-// would not fit the panel.
-void FitPanelText(QLabel* label) {
-    QFont font("Tahoma");
-    font.setPixelSize(13);
-    const QRect room = label->contentsRect();
-    const auto fits = [&](const QFont& candidate) {
-        const QRect need = QFontMetrics(candidate).boundingRect(QRect(0, 0, room.width(), 100000),
-                                                                Qt::TextWordWrap, label->text());
-        return need.width() <= room.width() && need.height() <= room.height();
-    };
-    while (font.pixelSize() > 9 && !fits(font)) {
-        font.setPixelSize(font.pixelSize() - 1);
-    }
-    label->setFont(font);
 }
 
 }  // namespace
@@ -148,16 +71,36 @@ TMaterialForm::TMaterialForm(TScreenContext& context, QWidget* owner)
     for (int i = 0; i < 5 && i < panels.size(); ++i) {
         panels[i]->setFixedWidth(widths[i]);
     }
-    mAddDialog = [](TAddMaterialForm& dialog) -> int32_t {
-        return dialog.exec() == QDialog::Accepted ? dialog.ChosenTemplate() : 0;
-    };
+    TMaterialListSteps steps;
+    steps.commitPages = [this] { CommitPages(); };
+    steps.showMaterial = [this] { ShowCurrentMaterial(); };
+    steps.handleKey = [this](uint16_t code) { HandleKey(code); };
+    steps.keypad = [this] { return GetKeypad(); };
+    steps.dropFocus = [this] { GetStatusBar()->setFocus(); };
     BuildFrame();
-    BuildList();
-    BuildPages();
-    BuildParameterKeys();
-    BuildTools();
+    mPositions = std::make_unique<TMaterialPositions>(mContext, this);
+    mValues = std::make_unique<TMaterialValues>(mContext, mSelection, *mPositions);
+    mList = std::make_unique<TMaterialList>(mContext, mSelection, *mValues, *mPositions,
+                                            std::move(steps));
+    mList->BuildBox(this, GetStatusBar());
+    mRangeTitle = mSelection.Add<CStringItem>("STR_OUT_OF_RANGE", "Out of Range", 0, 0);
+    mRangeMessage = mSelection.Add<CStringItem>(
+        "STR_OUT_OF_RANGE_MSG",
+        "The value is outside the allowed range.\r\nCurrent Value:  %%0.%df\r\nMinimum Value:  "
+        "%%0.%df\r\nMaximum Value:  %%0.%df\r\nPlease verify the entered value.\r\n",
+        0, 0);
+    mList->BuildRows(this);
+    mValues->BuildPages(this, GetStatusBar(), this);
+    // A page change waits for the focused value to validate (the tab bar is asked first) and
+    // for the LMATIDs to be unique.
+    QObject::connect(mValues->Pages(), &QTabWidget::currentChanged, this, [this] {
+        if (!mList->CheckDuplicateLmatids() && mSelection.material != nullptr) {
+            CommitPages();
+        }
+    });
+    mPositions->BuildPanels(this);
     BuildButtons();
-    for (CTextItem* item : mItems) {
+    for (CTextItem* item : mSelection.items) {
         if (item->ClassName() == "CDoubleEditItem") {
             static_cast<CDoubleEditItem*>(item)->SetRangeTexts(mRangeTitle, mRangeMessage);
         }
@@ -174,7 +117,7 @@ TMaterialForm::~TMaterialForm() {
     if (TPasswordForm* lock = TPasswordForm::Program()) {
         lock->SetScreen(TPasswordForm::TScreen::Material, nullptr);
     }
-    CLanguage::DeleteItems(mItems);
+    CLanguage::DeleteItems(mSelection.items);
 }
 
 NSetup& TMaterialForm::Settings() const {
@@ -192,7 +135,7 @@ NListOfMaterials* TMaterialForm::Materials() const {
 // ---------------------------------------------------------------- construction
 
 void TMaterialForm::BuildFrame() {
-    Add<CFormItem>("FRM_MATERIAL_SCREEN", this, QStringLiteral("Material Screen"));
+    mSelection.Add<CFormItem>("FRM_MATERIAL_SCREEN", this, QStringLiteral("Material Screen"));
     if (mContext.navigator != nullptr) {
         const auto column = mContext.navigator->BuildColumn(
             this, TScreenId::Material, QRect(6, 8, 84, 65), 76, [this] { return CanLeave(true); });
@@ -202,213 +145,40 @@ void TMaterialForm::BuildFrame() {
                 // "Material" takes the tab's whole width: no scroll buttons beside it.
                 tab->setUsesScrollButtons(false);
                 tab->setElideMode(Qt::ElideNone);
-                Add<CTabControlItem>(entry->key, tab, caption);
+                mSelection.Add<CTabControlItem>(entry->key, tab, caption);
             } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                Add<CButtonItem>(entry->key, button, caption);
+                mSelection.Add<CButtonItem>(entry->key, button, caption);
             }
         }
-    }
-}
-
-void TMaterialForm::BuildList() {
-    auto* hint = Add<CHintLine>("HNT_MATERIAL_NAME", GetStatusBar());
-    hint->SetText("Press CLEAR to edit material name.");
-    auto* help = Add<CHelpBox>("HLP_MATERIAL_NAME");
-    help->SetTexts("Material Name",
-                   "Press CLEAR to edit the name in this field.\nA popup box will display, "
-                   "allowing the name to be modified.");
-    mToolSelection = new QTabBar(this);
-    mToolSelection->setObjectName("ToolSelection");
-    for (int k = 1; k <= kPositions; ++k) {
-        mToolSelection->addTab(QString("Tool %1").arg(k));
-    }
-    mToolSelection->hide();
-    mNameBox = new QGroupBox("Material List", this);
-    mNameBox->setObjectName("NameLabel");
-    mNameBox->setGeometry(96, 6, 150, 434);
-    Add<CGroupBoxItem>("GBX_NAME", mNameBox, QStringLiteral("Material List"));
-    mRangeTitle = Add<CStringItem>("STR_OUT_OF_RANGE", "Out of Range", 0, 0);
-    mRangeMessage = Add<CStringItem>(
-        "STR_OUT_OF_RANGE_MSG",
-        "The value is outside the allowed range.\r\nCurrent Value:  %%0.%df\r\nMinimum Value:  "
-        "%%0.%df\r\nMaximum Value:  %%0.%df\r\nPlease verify the entered value.\r\n",
-        0, 0);
-    for (int row = 0; row < kRows; ++row) {
-        auto* edit = new QLineEdit(mNameBox);
-        edit->setObjectName(QString("Material%1Name").arg(row + 1));
-        edit->setGeometry(8, 26 + row * 40, 110, 30);
-        edit->installEventFilter(this);
-        mNameEdits[row] = edit;
-        mNameItems[row] =
-            Add<CNameEditItem>("EDT_MATERIAL_NAME", edit, &mNameSlots[row], 10, hint, help,
-                               [this](QWidget*, uint16_t key) { NameEditCallback(key); });
-    }
-    mScrollBar = new QScrollBar(Qt::Vertical, mNameBox);
-    mScrollBar->setObjectName("MaterialScrollBar");
-    mScrollBar->setGeometry(124, 26, 20, 390);
-    mScrollBar->setMinimum(1);
-    mScrollBar->setValue(1);
-    mScrollBar->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(mScrollBar, &QScrollBar::valueChanged, this,
-                     [this](int position) { ScrollTo(position); });
-}
-
-void TMaterialForm::BuildPages() {
-    mPages = new QTabWidget(this);
-    mPages->setObjectName("pgctrl_MaterialSettings");
-    mPages->setGeometry(kPagesLeft, kPagesTop, kPagesWidth, kPagesHeight);
-    mPages->setFocusPolicy(Qt::NoFocus);
-    mPages->setUsesScrollButtons(false);
-    mGeneral = new TMaterialGeneralFrame(mPages, GetStatusBar());
-    mGeneral->SetPolishMethodChanged([this] { ShowTabsForTool(); });
-    mPages->addTab(mGeneral, kSheets[0].caption);
-    // The page kind of each page index.
-    const int kinds[kCyclePages] = {
-        TMaterialCycleFrame::kRoughing,       TMaterialCycleFrame::kCarving,
-        TMaterialCycleFrame::kFinishing,      TMaterialCycleFrame::kGrooving,
-        TMaterialCycleFrame::kShelving,       TMaterialCycleFrame::kDrilling,
-        TMaterialCycleFrame::kDryPolishing,   TMaterialCycleFrame::kWetPolishing,
-        TMaterialCycleFrame::kSafetyBevelling};
-    for (int page = 1; page <= kCyclePages; ++page) {
-        auto* frame = new TMaterialCycleFrame(mPages, GetStatusBar(), kinds[page - 1],
-                                              [this] { ShowTabsForTool(); });
-        frame->setObjectName(kSheets[page].frame);
-        mCyclePages[page - 1] = frame;
-        mPages->addTab(frame, kSheets[page].caption);
-        for (QWidget* control : frame->Controls()) {
-            control->installEventFilter(this);
-        }
-    }
-    mGeneral->AppendItems(mItems);
-    // The cycle pages' items: Roughing, Carving, Finishing, Safety bevelling, Grooving,
-    // Shelving, Drilling, Dry and Wet polishing.
-    for (int page : {kRoughing, kCarving, kFinishing, kSafetyBevelling, kGrooving, kShelving,
-                     kDrilling, kDryPolishing, kWetPolishing}) {
-        mCyclePages[page - 1]->AppendItems(mItems);
-    }
-    for (int r = 0; r < TMaterialGeneralFrame::kRows; ++r) {
-        for (int c = 0; c < TMaterialGeneralFrame::kColumns; ++c) {
-            if (QWidget* control = mGeneral->Control(r, c)) {
-                control->installEventFilter(this);
-            }
-        }
-    }
-    // A page change waits for the focused value to validate; the tab bar is asked first.
-    mPages->tabBar()->installEventFilter(this);
-    QObject::connect(mPages, &QTabWidget::currentChanged, this, [this] {
-        if (!CheckDuplicateLmatids() && mCurrentMaterial != nullptr) {
-            CommitPages();
-        }
-    });
-}
-
-void TMaterialForm::BuildParameterKeys() {
-    for (const NMaterialPages::TGeneralRow& row : NMaterialPages::GeneralRows()) {
-        for (const NMaterialPages::TGeneralColumn& column : row.columns) {
-            if (column.key != nullptr) {
-                mParameterKeys.emplace(column.key, column.parameter);
-            }
-        }
-    }
-    for (const auto& [key, parameter] : NMaterialPages::CycleParameterKeys()) {
-        mParameterKeys.emplace(key, parameter);
-    }
-}
-
-void TMaterialForm::BuildTools() {
-    for (int k = 0; k < kPositions; ++k) {
-        const int left = kToolRowLeft + kPanelWidth * k;
-        auto* image = new TToolPicture(this);
-        image->setObjectName(QString("Image%1").arg(k + 1));
-        image->setGeometry(left + (kPanelWidth - kPictureWidth) / 2, kPictureTop, kPictureWidth,
-                           kPanelTop - 6 - kPictureTop);
-        // A picture only shows: the buttons it comes near keep their touches and stay on top.
-        image->setAttribute(Qt::WA_TransparentForMouseEvents);
-        image->lower();
-        image->hide();
-        mImages[k] = image;
-        auto* panel = new QFrame(this);
-        panel->setObjectName(QString("Panel%1").arg(k + 1));
-        panel->setGeometry(left, kPanelTop, kPanelWidth, 60);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        panel->setAutoFillBackground(true);
-        mPanels[k] = panel;
-        auto* label = new QLabel("---", panel);
-        label->setObjectName(QString("Tool%1Label").arg(k + 1));
-        label->setGeometry(1, 1, kPanelWidth - 2, 58);
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        QFont font("Tahoma");
-        font.setPixelSize(13);
-        label->setFont(font);
-        label->installEventFilter(this);
-        mToolLabels[k] = label;
-    }
-}
-
-void TMaterialForm::FitCaptions() {
-    CLanguage::FitCaptions(mItems);
-    // Restore All's caption goes on two lines where one does not hold it even in the smaller font.
-    if (!NControls::CaptionFits(mRestoreAllButton)) {
-        NControls::WrapCaption(mRestoreAllButton);
     }
 }
 
 void TMaterialForm::BuildButtons() {
-    auto button = [this](const char* name, const char* caption, const char* key, QRect where) {
-        auto* made = new QPushButton(caption, this);
-        made->setObjectName(name);
-        made->setGeometry(where);
-        made->setFocusPolicy(Qt::NoFocus);
-        Add<CButtonItem>(key, made);
-        return made;
-    };
-    mAddButton =
-        button("AddMaterialButton", "Add Material", "BTN_ADD_MATERIAL", QRect(96, 446, 150, 40));
-    mRemoveButton = button("RemoveMaterialButton", "Remove Material", "BTN_REMOVE_MATERIAL",
-                           QRect(96, 492, 150, 40));
-    mRestoreAllButton =
-        button("RestoreAllButton", "Restore All", "BTN_RESTORE_ALL", QRect(906, 506, 102, 34));
-    mRestoreButton = button("RestoreButton", "Restore", "BTN_RESTORE", QRect(806, 506, 94, 34));
-    QObject::connect(mAddButton, &QPushButton::clicked, this, [this] { AddMaterialClick(); });
-    QObject::connect(mRemoveButton, &QPushButton::clicked, this, [this] { RemoveMaterialClick(); });
-    QObject::connect(mRestoreButton, &QPushButton::clicked, this, [this] { RestoreClick(false); });
-    QObject::connect(mRestoreAllButton, &QPushButton::clicked, this,
+    mList->BuildButtons(this);
+    mValues->BuildButtons(this);
+    QObject::connect(mValues->RestoreButton(false), &QPushButton::clicked, this,
+                     [this] { RestoreClick(false); });
+    QObject::connect(mValues->RestoreButton(true), &QPushButton::clicked, this,
                      [this] { RestoreClick(true); });
-    mDefaults = new QComboBox(this);
-    mDefaults->setObjectName("DefaultsComboBox");
-    mDefaults->setGeometry(692, 510, 108, 27);
-    mDefaults->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(mDefaults, &QComboBox::activated, this,
-                     [this](int index) { DefaultsChanged(index); });
     mFeedRateLabel = new QLabel(this);
     mFeedRateLabel->setObjectName("FeedRateLabel");
     mFeedRateLabel->setGeometry(252, 506, 150, 30);
     mFeedRateLabel->setStyleSheet("color: red;");
-    mFeedRateFormat = Add<CStringItem>("STR_FEED_RATE", "Feed: %d%%", 0, 0);
-    mEditingNameBox = Add<CMsgBox>("MSG_EDITING_NAME");
-    mEditingNameBox->SetTexts("Editing Mode",
-                              "Please complete or cancel name editing\nbefore viewing a "
-                              "different screen.");
-    mDuplicateLmatidBox = Add<CMsgBox>("MSG_DUPLICATE_LMATID");
-    mDuplicateLmatidBox->SetTexts(
-        "Duplicate LMATIDs",
-        "Duplicate LMATIDs have been detected.\nPress OK to return and edit values.", 32);
-    mRestoreBox = Add<CMsgBox>("MSG_RESTORE_MATERIAL_DEFAULTS");
-    mRestoreBox->SetTexts("Restore Material Defaults",
-                          "Are you sure that you want to restore\nthe default material settings?",
-                          33);
-    mKeyboard = new TKeyboardfFrame(this);
-    mKeyboard->move(kPagesLeft, 270);
-    mKeyboard->hide();
-    for (QPushButton* key : mKeyboard->GetButtons()) {
-        QObject::connect(key, &QPushButton::clicked, this, [this, key] { KeyboardClick(key); });
-    }
+    mFeedRateFormat = mSelection.Add<CStringItem>("STR_FEED_RATE", "Feed: %d%%", 0, 0);
+    mList->BuildMessages();
+    mValues->BuildRestoreBox();
+    mList->BuildKeyboard(this, QPoint(252, 270));
+}
+
+void TMaterialForm::FitCaptions() {
+    CLanguage::FitCaptions(mSelection.items);
+    // Restore All's caption goes on two lines where one does not hold it even in the smaller font.
+    mValues->FitRestoreCaption();
 }
 
 void TMaterialForm::RegisterTexts() {
     if (CLanguage* language = mContext.Language()) {
-        language->ExportForm(kSection, mItems);
+        language->ExportForm(kSection, mSelection.items);
     }
 }
 
@@ -417,6 +187,15 @@ QPushButton* TMaterialForm::Button(const char* name) const {
 }
 
 // ---------------------------------------------------------------- showing and leaving
+
+void TMaterialForm::TranslateTexts() {
+    if (CLanguage* language = mContext.Language()) {
+        language->TranslateItems(kSection, mSelection.items);
+    }
+    if (GetKeypad() != nullptr) {
+        GetKeypad()->TranslateTexts(mContext.Language());
+    }
+}
 
 void TMaterialForm::showEvent(QShowEvent* event) {
     mShowing = true;
@@ -427,74 +206,48 @@ void TMaterialForm::showEvent(QShowEvent* event) {
     NTool* first = Tools() != nullptr ? Tools()->GetFirstInstalledTool() : nullptr;
     if (first == nullptr) {
         // Without a tool the screen shows no material, but its texts in the operator's language.
-        if (CLanguage* language = mContext.Language()) {
-            language->TranslateItems(kSection, mItems);
-        }
-        if (GetKeypad() != nullptr) {
-            GetKeypad()->TranslateTexts(mContext.Language());
-        }
+        TranslateTexts();
         FitCaptions();
-        mCurrentMaterial = nullptr;
+        mSelection.material = nullptr;
         ToolSelectionChange();
-        for (QFrame* panel : mPanels) {
-            panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-            panel->setStyleSheet(QString());
-        }
+        mPositions->MarkSelected(0);
         mShowing = false;
         return;
     }
-    {
-        const QSignalBlocker blocker(mToolSelection);
-        mToolSelection->setCurrentIndex(first->GetPosition() - 1);
-    }
-    if (CLanguage* language = mContext.Language()) {
-        language->TranslateItems(kSection, mItems);
-    }
-    if (GetKeypad() != nullptr) {
-        GetKeypad()->TranslateTexts(mContext.Language());
-    }
+    mPositions->SetSelected(first->GetPosition());
+    TranslateTexts();
     setWindowTitle(AppendTestBuildBanner(windowTitle()));
     CLanguage::SetFormFontSize(this, 12);
     FitCaptions();
-    mFocusedItem = nullptr;
-    mFocusedIndex = -1;
+    mSelection.focused = nullptr;
+    mSelection.focusedIndex = -1;
     ToolSelectionChange();
-    {
-        const QSignalBlocker blocker(mScrollBar);
-        mScrollBar->setValue(1);
-    }
-    for (CTextItem* item : mItems) {
+    mList->ResetScroll();
+    for (CTextItem* item : mSelection.items) {
         if (item->ClassName() == "CDoubleEditItem" &&
             item->GetKey().find("_LENS_RPM") != std::string::npos) {
             static_cast<CDoubleEditItem*>(item)->SetMaximum(Settings().MaxFeedRate);
         }
     }
-    mCurrentMaterial = Materials()->FindMaterial(mScrollBar->value());
+    mSelection.material = Materials()->FindMaterial(mList->ScrollBar()->value());
     std::vector<std::string> names;
     Materials()->ReadDefaultTypes(names);
-    {
-        const QSignalBlocker blocker(mDefaults);
-        mDefaults->clear();
-        for (const std::string& name : names) {
-            mDefaults->addItem(QString::fromStdString(name));
-        }
-        mDefaults->setCurrentIndex(Materials()->mMaterialDefaultsType.GetValue());
-    }
+    mValues->ListDefaults(names, Materials()->mMaterialDefaultsType.GetValue());
     ShowCurrentMaterial();
     CommitPages();
     SelectPosition(first->GetPosition());
-    HighlightCurrentRow();
+    mList->HighlightCurrentRow();
     mShowing = false;
 }
 
 bool TMaterialForm::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);
-        if (mFocusedItem != nullptr) {
-            mFocusedItem->BeginEdit();
+        if (mSelection.focused != nullptr) {
+            mSelection.focused->BeginEdit();
         }
-        if (!mEditingName) {
-            mKeyboard->hide();
+        if (!mSelection.editingName) {
+            mList->Keyboard()->hide();
         }
         GetStatusBar()->setFocus();
         return handled;
@@ -503,13 +256,12 @@ bool TMaterialForm::event(QEvent* event) {
 }
 
 void TMaterialForm::hideEvent(QHideEvent* event) {
-    if (CheckDuplicateLmatids() || mCurrentMaterial == nullptr) {
+    if (mList->CheckDuplicateLmatids() || mSelection.material == nullptr) {
         TBlankForm::hideEvent(event);
         return;
     }
     TBlankForm::hideEvent(event);
-    mGeneral->StoreMaterial(mCurrentMaterial);
-    StoreCyclePages();
+    mValues->Store();
     NSetupSystem& files = Tools()->GetSetupSystem();
     files.SaveFiles(true);
     files.StartAutoSave(2);
@@ -526,30 +278,27 @@ void TMaterialForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMaterialForm::CanLeave(bool resetScroll) {
-    if (mEditingName) {
-        GetStatusBar()->setFocus();
-        mEditingNameBox->Show(0);
+    if (!mList->MayLeave()) {
         return false;
     }
     if (mShowing) {
         return false;
     }
-    if (mFocusedItem != nullptr && !mFocusedItem->Validate()) {
+    if (mSelection.focused != nullptr && !mSelection.focused->Validate()) {
         return false;
     }
-    if (CheckDuplicateLmatids()) {
+    if (mList->CheckDuplicateLmatids()) {
         return false;
     }
-    CLanguage::StoreItems(mItems);
+    CLanguage::StoreItems(mSelection.items);
     if (!Settings().Save()) {
         NLog::Write(MaterialLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
                     Settings().FilePath().c_str());
     }
     if (resetScroll) {
-        const QSignalBlocker blocker(mScrollBar);
-        mScrollBar->setValue(1);
-        if (mFocusedItem != nullptr) {
-            mFocusedItem->Validate();
+        mList->ResetScroll();
+        if (mSelection.focused != nullptr) {
+            mSelection.focused->Validate();
         }
     }
     return true;
@@ -572,21 +321,17 @@ bool TMaterialForm::eventFilter(QObject* watched, QEvent* event) {
     const bool press =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
     if (press) {
-        for (int row = 0; row < kRows; ++row) {
-            if (watched == mNameEdits[row]) {
-                RowTouched(row);
-                return true;
-            }
+        if (const int row = mList->RowOf(watched); row >= 0) {
+            RowTouched(row);
+            return true;
         }
-        for (int k = 0; k < kPositions; ++k) {
-            if (watched == mToolLabels[k]) {
-                SelectPosition(k + 1);
-                return true;
-            }
+        if (const int position = mPositions->PositionOf(watched); position > 0) {
+            SelectPosition(position);
+            return true;
         }
-        if (watched == mPages->tabBar()) {
+        if (watched == mValues->Pages()->tabBar()) {
             // The page change waits for a valid value in the focused field.
-            if (mFocusedItem != nullptr && !mFocusedItem->Validate()) {
+            if (mSelection.focused != nullptr && !mSelection.focused->Validate()) {
                 return true;
             }
             return TBlankForm::eventFilter(watched, event);
@@ -600,256 +345,120 @@ bool TMaterialForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMaterialForm::PageControlTouched(QWidget* control) {
-    if (mEditingName) {
+    if (mSelection.editingName) {
         return;
     }
-    if (IsLmatidItem(mFocusedItem) && mFocusedItem->GetControl() != control &&
-        CheckDuplicateLmatids()) {
+    CTextItem*& focused = mSelection.focused;
+    if (mValues->IsLmatidItem(focused) && focused->GetControl() != control &&
+        mList->CheckDuplicateLmatids()) {
         return;
     }
-    if (CheckDuplicateLmatids()) {
+    if (mList->CheckDuplicateLmatids()) {
         return;
     }
-    const bool same = mFocusedItem != nullptr && mFocusedItem->GetControl() == control;
-    if (!same && (mFocusedItem == nullptr || mFocusedItem->Validate())) {
-        CLanguage::SelectItemOfControl(control, mItems, mFocusedIndex, mFocusedItem);
-        if (mFocusedItem != nullptr) {
-            mFocusedItem->BeginEdit();
+    const bool same = focused != nullptr && focused->GetControl() == control;
+    if (!same && (focused == nullptr || focused->Validate())) {
+        CLanguage::SelectItemOfControl(control, mSelection.items, mSelection.focusedIndex, focused);
+        if (focused != nullptr) {
+            focused->BeginEdit();
         }
     }
-    if (mFocusedItem != nullptr && mFocusedItem->GetControl() == control &&
+    if (focused != nullptr && focused->GetControl() == control &&
         (same || qobject_cast<QCheckBox*>(control) != nullptr) && GetKeypad() != nullptr) {
         // A touch on a box, or a second touch, steps the value as the keypad's "+" would.
         GetKeypad()->HandleKey(NKeyCode::Plus);
     }
-    SelectRowMaterial();
-    if (mCurrentMaterial != nullptr) {
-        const int row = mCurrentMaterial->mID.GetValue() - mScrollBar->value();
-        if (row >= 0 && row < kRows) {
-            for (int r = 0; r < kRows; ++r) {
-                mNameEdits[r]->setStyleSheet(r == row ? "background-color: lime;" : QString());
-            }
-        }
-    }
+    mList->SelectRowMaterial();
+    mList->LightMaterialRow();
     GetStatusBar()->setFocus();
 }
 
 void TMaterialForm::HandleKey(uint16_t code) {
     const bool upDown = code == NKeyCode::FieldUp || code == NKeyCode::FieldDown;
-    if (IsLmatidItem(mFocusedItem) && upDown) {
-        if (CheckDuplicateLmatids()) {
+    TItemList& items = mSelection.items;
+    if (mValues->IsLmatidItem(mSelection.focused) && upDown) {
+        if (mList->CheckDuplicateLmatids()) {
             return;
         }
-        CLanguage::DispatchKey(code, mItems, mFocusedIndex, mFocusedItem);
+        CLanguage::DispatchKey(code, items, mSelection.focusedIndex, mSelection.focused);
         CommitPages();
-        HighlightCurrentRow();
+        mList->HighlightCurrentRow();
     } else if (!upDown) {
-        const bool lmatid = IsLmatidItem(mFocusedItem);
-        CLanguage::DispatchKey(code, mItems, mFocusedIndex, mFocusedItem);
+        const bool lmatid = mValues->IsLmatidItem(mSelection.focused);
+        CLanguage::DispatchKey(code, items, mSelection.focusedIndex, mSelection.focused);
         if (lmatid) {
             CommitPages();
         }
-        if (mEditingName && code == NKeyCode::Back) {
-            ResetNameToType();
+        if (mSelection.editingName && code == NKeyCode::Back) {
+            mList->ResetNameToType();
         }
     } else {
         // The focus moves among the name rows and the page on display only: the others are
         // hidden with their sheets.
-        CLanguage::DispatchKey(code, mItems, mFocusedIndex, mFocusedItem);
-        HighlightCurrentRow();
+        CLanguage::DispatchKey(code, items, mSelection.focusedIndex, mSelection.focused);
+        mList->HighlightCurrentRow();
     }
     GetStatusBar()->setFocus();
 }
 
 // ---------------------------------------------------------------- pages and tools
 
-int TMaterialForm::SelectedPosition() const {
-    return mToolSelection->currentIndex() + 1;
-}
-
 void TMaterialForm::SelectPosition(int position) {
-    if (CheckDuplicateLmatids()) {
+    if (mList->CheckDuplicateLmatids()) {
         return;
     }
-    if (mFocusedItem != nullptr && !mFocusedItem->Validate()) {
+    if (mSelection.focused != nullptr && !mSelection.focused->Validate()) {
         return;
     }
-    {
-        const QSignalBlocker blocker(mToolSelection);
-        mToolSelection->setCurrentIndex(position - 1);
-    }
+    mPositions->SetSelected(position);
     ToolSelectionChange();
-    for (int k = 0; k < kPositions; ++k) {
-        const bool selected = k + 1 == position;
-        mPanels[k]->setFrameStyle(QFrame::Panel | (selected ? QFrame::Sunken : QFrame::Raised));
-        mPanels[k]->setStyleSheet(selected ? "QFrame { background-color: lime; }" : QString());
-    }
+    mPositions->MarkSelected(position);
 }
 
 void TMaterialForm::ToolSelectionChange() {
-    if (CheckDuplicateLmatids()) {
+    if (mList->CheckDuplicateLmatids()) {
         return;
     }
     // The page stays as chosen; one the new tool lacks gives way as its tab is hidden.
     CommitPages();
-    if (mFocusedItem != nullptr) {
-        mFocusedItem->Validate();
+    if (mSelection.focused != nullptr) {
+        mSelection.focused->Validate();
     }
     ShowCurrentMaterial();
-    ShowToolPositions();
-    ShowTabsForTool();
-    mAddButton->show();
-    mRemoveButton->show();
-    SelectRowMaterial();
-    if (mCurrentMaterial != nullptr) {
-        const int row = mCurrentMaterial->mID.GetValue() - mScrollBar->value();
-        if (row >= 0 && row < kRows) {
-            FocusItem(mNameItems[row]);
-        }
-    }
-    if (!CheckDuplicateLmatids() && Tools() != nullptr) {
-        mCurrentTool = Tools()->GetToolAtPosition(SelectedPosition());
+    mPositions->ShowToolPositions();
+    mValues->ShowTabsForTool();
+    mList->ShowButtons();
+    mList->SelectRowMaterial();
+    mList->FocusMaterialRow();
+    if (!mList->CheckDuplicateLmatids() && Tools() != nullptr) {
+        mSelection.tool = Tools()->GetToolAtPosition(mPositions->SelectedPosition());
     }
 }
 
 void TMaterialForm::CommitPages() {
-    if (mCurrentTool != nullptr) {
-        const int type = mCurrentTool->GetType();
-        const bool choose = (type == 8 || type == 9) && mPages->currentIndex() != kGeneral;
-        if (!choose) {
-            // Restores from here use the first set; the saved choice stays as it is.
-            const QSignalBlocker blocker(mDefaults);
-            mDefaults->setCurrentIndex(mDefaults->count() > 0 ? 0 : -1);
-        } else if (mDefaults->count() > 0) {
-            const QSignalBlocker blocker(mDefaults);
-            mDefaults->setCurrentIndex(
-                std::min(Materials()->mMaterialDefaultsType.GetValue(), mDefaults->count() - 1));
-        }
-        mDefaults->setEnabled(choose);
-    }
-    if (mCurrentMaterial != nullptr && mCurrentTool != nullptr) {
-        mGeneral->StoreMaterial(mCurrentMaterial);
-        StoreCyclePages();
+    mValues->ChooseDefaults();
+    if (mSelection.material != nullptr && mSelection.tool != nullptr) {
+        mValues->Store();
     }
     ShowCurrentMaterial();
-    ShowTabsForTool();
-}
-
-void TMaterialForm::StoreCyclePages() {
-    for (TMaterialCycleFrame* page : mCyclePages) {
-        page->StoreSettings(*Materials(), mCurrentMaterial, mCurrentTool);
-    }
+    mValues->ShowTabsForTool();
 }
 
 void TMaterialForm::ShowCurrentMaterial() {
-    if (mCurrentMaterial == nullptr || Materials() == nullptr) {
+    if (mSelection.material == nullptr || Materials() == nullptr) {
         return;
     }
-    mCurrentTool = Tools()->GetToolAtPosition(SelectedPosition());
-    for (int row = 0; row < kRows; ++row) {
-        BindNameRow(row, mScrollBar->value() + row);
-    }
-    const int count = static_cast<int>(Materials()->GetMaterialCount());
-    for (int row = count; row < kRows; ++row) {
-        mNameEdits[row]->setEnabled(false);
-    }
-    mGeneral->ShowMaterial(*mCurrentMaterial);
-    if (mCurrentTool != nullptr) {
-        const int type = mCurrentTool->GetType();
-        for (TMaterialCycleFrame* page : mCyclePages) {
-            page->SetToolRpmMaximum(type == 9 || type == 3 ? 20.0 : 30.0);
-            if (type == 8) {
-                page->SetSpiralFeedMaximum(mCurrentTool->GetFluteLength());
-            }
-            page->ShowSettings(*Materials(), mCurrentMaterial, mCurrentTool);
-        }
-    }
-}
-
-void TMaterialForm::ShowTabsForTool() {
-    if (mCurrentMaterial == nullptr || Tools() == nullptr) {
-        return;
-    }
-    const NTool* tool = Tools()->GetToolAtPosition(SelectedPosition());
-    const bool pattern = mCurrentMaterial->mName.GetValue() == "Pattern";
-    for (int page = kRoughing; page <= kSafetyBevelling; ++page) {
-        bool shown = tool != nullptr && ShownOn(tool->GetType(), page, mGeneral->PolishMethod());
-        if (pattern && (page == kDryPolishing || page == kWetPolishing)) {
-            shown = false;
-        }
-        mPages->setTabVisible(page, shown);
-        if (shown) {
-            mCyclePages[page - 1]->UpdateRows();
-        }
-    }
-}
-
-void TMaterialForm::ShowToolPositions() {
-    for (int k = 0; k < kPositions; ++k) {
-        const NTool* tool = Tools() != nullptr ? Tools()->GetToolAtPosition(k + 1) : nullptr;
-        const int32_t type = tool != nullptr ? tool->GetType() : 0;
-        const int32_t style = tool != nullptr ? tool->GetProfile() : 0;
-        QLabel* label = mToolLabels[k];
-        TToolPicture* image = mImages[k];
-        const bool held = type != 0 && style != 0;
-        if (held) {
-            const NToolChoices::TToolTexts texts =
-                NToolChoices::PositionTexts(mContext.Language(), type, style, tool);
-            label->setText(texts.type + " " + texts.style);
-            FitPanelText(label);
-            const std::string file = NToolPictures::PictureFile(Settings(), type, style);
-            // The same picture again: kept as loaded while its file is there.
-            std::error_code error;
-            const bool same = !file.empty() && file == image->GetFile() &&
-                              std::filesystem::is_regular_file(file, error);
-            image->setVisible(same || image->Load(file));
-        } else {
-            label->setText("---");
-            FitPanelText(label);
-            image->Clear();
-            image->hide();
-        }
-        // The tool screen's choice at the position: no type, and the label is gone; no style
-        // (or no such tool in the store), and it cannot be touched.
-        const int32_t chosenType = tool != nullptr ? type : Settings().ToolTypes[k];
-        label->setVisible(chosenType != 0);
-        label->setEnabled(held);
-    }
+    mSelection.tool = Tools()->GetToolAtPosition(mPositions->SelectedPosition());
+    mList->ShowRows();
+    mValues->Show();
 }
 
 void TMaterialForm::RestoreClick(bool all) {
-    if (mRestoreBox->Show(kYesNoQuestion) == kYes && mCurrentMaterial != nullptr) {
-        CLanguage::StoreItems(mItems);
-        if (mCurrentTool != nullptr) {
-            mGeneral->StoreMaterial(mCurrentMaterial);
-            StoreCyclePages();
-        }
-        NRestoreRequest request;
-        request.toolSelector = SelectedPosition();
-        request.materialIndex = mCurrentMaterial->mID.GetValue() - 1;
-        request.valueName = all ? std::string() : ParameterKeyOf();
-        request.page = mPages->currentIndex();
-        // The set chosen on the selector while it is open to choice, else the first.
-        request.defaultsType = mDefaults->isEnabled() ? mDefaults->currentIndex() : 0;
-        Settings().RestoreMaterialDefaults(request);
+    if (mValues->Restore(all)) {
         ShowCurrentMaterial();
     }
     if (all) {
-        ShowTabsForTool();
+        mValues->ShowTabsForTool();
     }
     GetStatusBar()->setFocus();
-}
-
-void TMaterialForm::DefaultsChanged(int index) {
-    if (Materials() != nullptr && index >= 0) {
-        Materials()->mMaterialDefaultsType.SetValue(index);
-    }
-}
-
-std::string TMaterialForm::ParameterKeyOf() const {
-    if (mFocusedItem == nullptr) {
-        return std::string();
-    }
-    const auto found = mParameterKeys.find(mFocusedItem->GetKey());
-    return found != mParameterKeys.end() ? found->second : std::string();
 }

@@ -1,3 +1,5 @@
+#include "UI/Tools/ToolCycles.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +16,10 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
-#include "UI/Tools/ToolScreen.h"
+#include "UI/Tools/ToolMachine.h"
+#include "UI/Tools/ToolPositions.h"
+#include "UI/Tools/ToolScreenItems.h"
+#include "UI/Tools/ToolStatus.h"
 #include "src/cycles/NCalibrationCycle.h"
 #include "src/cycles/NToolChanger.h"
 #include "src/machine/parts/NCycleMachine.h"
@@ -23,11 +28,6 @@
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NLog.h"
-
-// The tool screen's cycles: waiting for the machine, the length calibrations and picking a tool,
-// the busy box while they run, and letting a cycle go once its thread has ended. A cycle is
-// never deleted while it runs: the busy box's Abort gives the screen back, but the cycle is held
-// (and the machine buttons stay disabled) until its own end.
 
 namespace {
 
@@ -44,57 +44,90 @@ const NLogSource& CycleLog() {
 
 }  // namespace
 
-bool TToolForm::IsCycleHeld() const {
+TToolCycles::TToolCycles(TScreenContext& context, TToolScreenItems& items, TToolMachine* machine,
+                         TToolPositions& positions, TToolStatus& status, QWidget* owner,
+                         TEnableControls enableControls)
+    : mContext(context),
+      mItems(items),
+      mMachine(machine),
+      mPositions(positions),
+      mStatus(status),
+      mOwner(owner),
+      mEnableControls(std::move(enableControls)) {}
+
+TToolCycles::~TToolCycles() {
+    for (NCycle* cycle : {static_cast<NCycle*>(mCalibrationCycle.get()),
+                          static_cast<NCycle*>(mToolChangeCycle.get())}) {
+        if (cycle != nullptr) {
+            cycle->DetachAndWait(this);
+            cycle->Stop();
+            cycle->WaitForEnd();
+        }
+    }
+}
+
+NSetup& TToolCycles::Settings() const {
+    return *mContext.settings;
+}
+
+void TToolCycles::BuildAllCalibrate(QWidget* box) {
+    mAllCalibrate = new QPushButton(box);
+    mAllCalibrate->setObjectName("ToolAllCalibrateButton");
+    mAllCalibrate->setGeometry(QRect(4, 229, 106, 48));
+    mAllCalibrate->setFocusPolicy(Qt::NoFocus);
+    mAllCalibrate->setText(QString::fromUtf8("Calibrate All Tool Length"));
+    QFont font = mAllCalibrate->font();
+    font.setPixelSize(14);
+    mAllCalibrate->setFont(font);
+    QObject::connect(mAllCalibrate, &QPushButton::clicked, mAllCalibrate,
+                     [this] { CalibrateLength(0); });
+}
+
+void TToolCycles::StorePositions() {
+    CLanguage::StoreItems(mItems.items);
+    Settings().ApplyToolPositions();
+    Settings().Save();
+}
+
+void TToolCycles::RunDialog(QDialog& dialog) {
+    if (mRunDialog) {
+        mRunDialog(dialog);
+    } else {
+        dialog.exec();
+    }
+}
+
+bool TToolCycles::IsCycleHeld() const {
     return mCalibrationCycle != nullptr || mToolChangeCycle != nullptr;
 }
 
-void TToolForm::EnableControls(bool enable) {
+void TToolCycles::EnableControls(bool enable) {
     mControlsEnabled = enable;
-    if (GetKeypad() != nullptr) {
-        GetKeypad()->EnableKeys(enable);
-    }
-    for (QWidget* entry : mNavigation) {
-        entry->setEnabled(enable);
-    }
-    for (TColumn& column : mColumns) {
-        column.position->setEnabled(enable);
-        column.type->setEnabled(enable);
-        column.style->setEnabled(enable);
-        column.details->setEnabled(enable);
-    }
     EnableMachineButtons();
-    mCurrentTool->setEnabled(enable);
 }
 
-void TToolForm::EnableMachineButtons() {
+void TToolCycles::EnableMachineButtons() {
     const bool enable = mControlsEnabled && !IsCycleHeld();
-    for (TColumn& column : mColumns) {
-        column.calibrateSize->setEnabled(enable);
-        column.calibrateLength->setEnabled(enable);
-        column.pick->setEnabled(enable);
-        column.setActive->setEnabled(enable);
-    }
+    mPositions.EnableMachineButtons(enable);
     mAllCalibrate->setEnabled(enable);
-    mToolStore->setEnabled(enable);
-    mChuckOpen->setEnabled(enable);
-    mChuckClose->setEnabled(enable);
+    mStatus.EnableButtons(enable);
 }
 
-void TToolForm::ShowBusyBox() {
+void TToolCycles::ShowBusyBox() {
     if (mBusyBox == nullptr) {
-        mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
+        mBusyBox = new TBusyBoxScreen(mContext.Language(), mOwner);
     }
     mBusyBox->exec();
 }
 
-void TToolForm::CloseBusyBox() {
+void TToolCycles::CloseBusyBox() {
     if (mBusyBox != nullptr && mBusyBox->isVisible()) {
         mBusyBox->hide();
         mBusyBox->done(0);
     }
 }
 
-bool TToolForm::WaitForMachine() {
+bool TToolCycles::WaitForMachine() {
     if (mMachine == nullptr || mMachine->IsOffline()) {
         return true;
     }
@@ -114,7 +147,7 @@ bool TToolForm::WaitForMachine() {
     return true;
 }
 
-bool TToolForm::HasKnownTool() {
+bool TToolCycles::HasKnownTool() {
     const NSpindlePart* spindle =
         mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
     const NTool* tool = spindle != nullptr ? spindle->GetInstalledTool() : nullptr;
@@ -125,28 +158,27 @@ bool TToolForm::HasKnownTool() {
     return false;
 }
 
-void TToolForm::CalibrateLength(int position) {
-    GetStatusBar()->setFocus();
+void TToolCycles::CalibrateLength(int position) {
+    mStatus.DropFocus();
     if (IsCycleHeld()) {
         NLog::Write(CycleLog(), NLogCategory::Ui, 2,
                     "A cycle of the screen has not ended; no length calibration.");
         return;
     }
-    CLanguage::StoreItems(mItems);
-    ApplyPositions();
-    Settings().Save();
+    StorePositions();
     if (!WaitForMachine() || !HasKnownTool() || mMachine == nullptr) {
         return;
     }
-    const int32_t id = kAllToolLengths + (position >= 1 && position <= kPositions ? position : 0);
-    mCurrentTool->hide();
+    const int32_t id =
+        kAllToolLengths + (position >= 1 && position <= TToolPositions::kPositions ? position : 0);
+    mStatus.CurrentToolLabel()->hide();
     mCalibrationCycle = mMachine->MakeCycle(id);
     mStartedCalibrationId = id;
     RunCycle(*mCalibrationCycle);
 }
 
-void TToolForm::PickTool(int position) {
-    GetStatusBar()->setFocus();
+void TToolCycles::PickTool(int position) {
+    mStatus.DropFocus();
     if (IsCycleHeld()) {
         NLog::Write(CycleLog(), NLogCategory::Ui, 2,
                     "A cycle of the screen has not ended; no pick.");
@@ -155,31 +187,29 @@ void TToolForm::PickTool(int position) {
     if (!WaitForMachine() || !HasKnownTool() || mContext.machine == nullptr) {
         return;
     }
-    NListOfTools* tools = Tools();
+    NListOfTools* tools = Settings().GetToolCatalogue();
     const NTool* tool = tools != nullptr ? tools->GetToolAtPosition(position) : nullptr;
     if (tool == nullptr) {
         NLog::Write(CycleLog(), NLogCategory::Ui, 2, "Position %d holds no tool to pick.",
                     position);
         return;
     }
-    mCurrentTool->hide();
+    mStatus.CurrentToolLabel()->hide();
     mToolChangeCycle = std::make_unique<NToolChanger>(mContext.machine, tool, false);
     RunCycle(*mToolChangeCycle);
 }
 
-void TToolForm::CalibrateSize(int position) {
+void TToolCycles::CalibrateSize(int position) {
     const bool automation = Settings().Automation != 0;
-    GetStatusBar()->setFocus();
+    mStatus.DropFocus();
     if (IsCycleHeld() || !mMakeToolSizeDialog) {
         NLog::Write(CycleLog(), NLogCategory::Ui, 2, "No tool-size calibration now.");
         return;
     }
-    if (mFocusedItem != nullptr) {
-        mFocusedItem->Validate();
+    if (mItems.focused != nullptr) {
+        mItems.focused->Validate();
     }
-    CLanguage::StoreItems(mItems);
-    ApplyPositions();
-    Settings().Save();
+    StorePositions();
     if (!WaitForMachine()) {
         return;
     }
@@ -189,39 +219,35 @@ void TToolForm::CalibrateSize(int position) {
     }
     // The automation is off while the dialog is open and comes back however the dialog ends.
     struct TAutomationBack {
-        TToolForm& form;
+        TToolCycles& cycles;
         bool was;
         ~TAutomationBack() {
-            form.EnableControls(true);
-            form.mCurrentTool->show();
+            cycles.mEnableControls(true);
+            cycles.mStatus.CurrentToolLabel()->show();
             if (was) {
-                form.Settings().Automation = 1;
-                form.Settings().Save();
+                cycles.Settings().Automation = 1;
+                cycles.Settings().Save();
             }
         }
     };
     Settings().Automation = 0;
-    mCurrentTool->hide();
+    mStatus.CurrentToolLabel()->hide();
     {
         TAutomationBack back{*this, automation};
-        std::unique_ptr<QDialog> dialog = mMakeToolSizeDialog(position, this);
-        EnableControls(false);
+        std::unique_ptr<QDialog> dialog = mMakeToolSizeDialog(position, mOwner);
+        mEnableControls(false);
         if (dialog != nullptr) {
-            if (mRunDialog) {
-                mRunDialog(*dialog);
-            } else {
-                dialog->exec();
-            }
+            RunDialog(*dialog);
             dialog->hide();
         }
     }
-    ShowCurrentTool();
-    if (mFocusedItem != nullptr) {
-        mFocusedItem->BeginEdit();
+    mStatus.ShowCurrentTool();
+    if (mItems.focused != nullptr) {
+        mItems.focused->BeginEdit();
     }
 }
 
-void TToolForm::RunCycle(NCycle& cycle) {
+void TToolCycles::RunCycle(NCycle& cycle) {
     if (mContext.watchCycle) {
         mContext.watchCycle(&cycle);
     }
@@ -229,15 +255,15 @@ void TToolForm::RunCycle(NCycle& cycle) {
     EnableMachineButtons();
     cycle.Start();
     if (mBusyBox == nullptr) {
-        mBusyBox = new TBusyBoxScreen(mContext.Language(), this);
+        mBusyBox = new TBusyBoxScreen(mContext.Language(), mOwner);
     }
     mBusyBox->HideAbort();
     ShowBusyBox();
-    mCurrentTool->show();
-    ShowCurrentTool();
+    mStatus.CurrentToolLabel()->show();
+    mStatus.ShowCurrentTool();
 }
 
-void TToolForm::Update(NObservable* source, NHint hint) {
+void TToolCycles::Update(NObservable* source, NHint hint) {
     // The notifying thread touches no control: the cycle's end and the machine's readiness are
     // handed to the UI thread, under a lock of ours so the race checker sees the hand-over.
     auto* cycle = dynamic_cast<NCycle*>(source);
@@ -249,19 +275,19 @@ void TToolForm::Update(NObservable* source, NHint hint) {
         NLog::Write(CycleLog(), NLogCategory::Ui, 5,
                     calibration ? "EVENT = Calibration cycle complete"
                                 : "EVENT = Tool Change cycle complete");
-        NHandBack::PostToObjectThread(this, [this, cycle] { CycleEnded(cycle); });
+        NHandBack::PostToObjectThread(mOwner, [this, cycle] { CycleEnded(cycle); });
         return;
     }
     if (hint == NPart::PART_READY) {
-        NHandBack::PostToObjectThread(this, [this] {
-            if (isVisible()) {
+        NHandBack::PostToObjectThread(mOwner, [this] {
+            if (mOwner->isVisible()) {
                 CloseBusyBox();
             }
         });
     }
 }
 
-void TToolForm::CycleEnded(NCycle* cycle) {
+void TToolCycles::CycleEnded(NCycle* cycle) {
     CloseBusyBox();
     if (mContext.watchCycle) {
         mContext.watchCycle(nullptr);
@@ -269,20 +295,19 @@ void TToolForm::CycleEnded(NCycle* cycle) {
     // Only the cycle that ended is let go; one of the other kind still running is kept until
     // its own end.
     if (cycle == mCalibrationCycle.get() || cycle == mToolChangeCycle.get()) {
-        LetGo(mCalibrationCycle, mToolChangeCycle, cycle);
+        LetGo(cycle);
         ++mEndedCycles;
     }
     EnableMachineButtons();
 }
 
-void TToolForm::LetGo(std::unique_ptr<NCalibrationCycle>& calibration,
-                      std::unique_ptr<NToolChanger>& change, NCycle* cycle) {
+void TToolCycles::LetGo(NCycle* cycle) {
     cycle->DetachAndWait(this);
     // The end is told from inside the thread's last steps: it is joined before it goes.
     cycle->WaitForEnd();
-    if (cycle == calibration.get()) {
-        calibration.reset();
-    } else if (cycle == change.get()) {
-        change.reset();
+    if (cycle == mCalibrationCycle.get()) {
+        mCalibrationCycle.reset();
+    } else if (cycle == mToolChangeCycle.get()) {
+        mToolChangeCycle.reset();
     }
 }

@@ -1,6 +1,11 @@
+#include "UI/Tools/ToolStatus.h"
+
+#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -11,7 +16,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
-#include "UI/Tools/ToolScreen.h"
+#include "UI/Tools/ToolScreenItems.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NCycleParts.h"
@@ -21,16 +26,27 @@
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NLog.h"
 
-// The tool screen's status and the machine actions that need no cycle: the current-tool label
-// with its countdown, the axis positions and the feed rate; the tool store, the spindle chuck
-// and the installed tool.
-
 namespace {
 
 constexpr char kAxisLetters[5] = {'X', 'Y', 'Z', 'B', 'C'};
 constexpr uint32_t kOkCancelWarning = 0x31;
 constexpr int kOk = 1;
 constexpr const char* kErrorSource = "UI\\ToolScreen.cpp";
+
+constexpr uint32_t kYesNo = 4;
+constexpr int kNo = 7;
+
+QString StatusText(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QPushButton* MakeStatusButton(QWidget* parent, const QString& name, const QRect& bounds) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setGeometry(bounds);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
 
 const NLogSource& MachineLog() {
     static const NLogSource source("ToolScreen");
@@ -86,9 +102,123 @@ QString FormatReal(const QString& format, double value) {
 
 }  // namespace
 
+TToolStatus::TToolStatus(TScreenContext& context, TToolScreenItems& items, TStatusBar* bar,
+                         QLabel* feedRate, TSteps steps)
+    : mContext(context),
+      mItems(items),
+      mBar(bar),
+      mFeedRateLabel(feedRate),
+      mSteps(std::move(steps)) {}
+
+void TToolStatus::BuildButtons(QGroupBox* box) {
+    mToolStore = MakeStatusButton(box, "ToolStore", QRect(4, 316, 107, 65));
+    mToolStore->setText(StatusText("Close Tool Store"));
+    mChuckOpen = MakeStatusButton(box, "SpindleChuckOpen", QRect(4, 400, 107, 61));
+    mChuckOpen->setText(StatusText("Open Spindle Clamp"));
+    mChuckClose = MakeStatusButton(box, "SpindleChuckClose", QRect(4, 472, 107, 57));
+    mChuckClose->setText(StatusText("Close Spindle Clamp"));
+    for (QPushButton* button : {mToolStore, mChuckOpen, mChuckClose}) {
+        QFont font = button->font();
+        font.setPixelSize(14);
+        button->setFont(font);
+    }
+    QObject::connect(mToolStore, &QPushButton::clicked, mToolStore, [this] { ToolStoreClick(); });
+    QObject::connect(mChuckOpen, &QPushButton::clicked, mChuckOpen,
+                     [this] { SpindleChuckOpenClick(); });
+    QObject::connect(mChuckClose, &QPushButton::clicked, mChuckClose,
+                     [this] { SpindleChuckCloseClick(); });
+}
+
+void TToolStatus::BuildCurrentTool(QWidget* owner) {
+    auto* panel = new QWidget(owner);
+    panel->setObjectName("CurrentToolPanel");
+    panel->setGeometry(0, 699, 686, 20);
+    mCurrentTool = new QLabel(StatusText("Current Tool"), panel);
+    mCurrentTool->setObjectName("CurrentTool");
+    mCurrentTool->setGeometry(8, 1, 670, 19);
+    mToolUpdateTimer = new NShell::TFormTimer(owner, kToolUpdateMs);
+    QObject::connect(mToolUpdateTimer, &QTimer::timeout, mToolUpdateTimer,
+                     [this] { ToolUpdateTick(); });
+}
+
+void TToolStatus::BuildButtonItems() {
+    mOpenToolStoreItem =
+        mItems.Add<CButtonItem>("BTN_OPEN_TOOL_STORE", mToolStore, StatusText("Open Tool Store"));
+    mCloseToolStoreItem =
+        mItems.Add<CButtonItem>("BTN_CLOSE_TOOL_STORE", mToolStore, StatusText("Close Tool Store"));
+    mOpenSpindleChuckItem = mItems.Add<CButtonItem>("BTN_OPEN_SPINDLE_CHUCK", mChuckOpen,
+                                                    StatusText("Open Spindle Chuck"));
+    mCloseSpindleChuckItem = mItems.Add<CButtonItem>("BTN_CLOSE_SPINDLE_CHUCK", mChuckClose,
+                                                     StatusText("Close Spindle Chuck"));
+}
+
+void TToolStatus::BuildTexts() {
+    mSpindleChuckMsg = mItems.Add<CMsgBox>("MSG_SPINDLE_CHUCK");
+    mSpindleChuckMsg->SetTexts(
+        StatusText("Warning"),
+        StatusText("Hold tool in place, and\npress OK to open spindle chuck."));
+    mUnknownToolMsg = mItems.Add<CMsgBox>("MSG_UNKNOWN_TOOL_INSTALLED");
+    mUnknownToolMsg->SetTexts(
+        StatusText("Unknown Tool Installed"),
+        StatusText(
+            "The currently installed tool is unknown.\nThe current tool will need to be "
+            "specified before\na cycle can be run on the machine.\n\nDo you still wish to exit "
+            "the Tool Screen?"));
+    mCurrentToolText = mItems.Add<CStringItem>("STR_CURRENT_TOOL", StatusText("Current Tool = %d"));
+    mNoCurrentToolText =
+        mItems.Add<CStringItem>("STR_NO_CURRENT_TOOL", StatusText("No Tool Installed"));
+    mUnknownToolText =
+        mItems.Add<CStringItem>("STR_UNKNOWN_TOOL", StatusText("Unknown Tool Installed"));
+    mItems.Add<CStringItem>("STR_LOADING_TOOL", StatusText("Loading tool for Z Calibration..."));
+    mFeedRateText = mItems.Add<CStringItem>("STR_FEED_RATE", StatusText("Feed: %d%%"));
+    mAxisTexts[0] = mItems.Add<CStringItem>("STR_X_POSITION", StatusText("X=%0.2f mm"));
+    mAxisTexts[1] = mItems.Add<CStringItem>("STR_Y_POSITION", StatusText("Y=%0.2f mm"));
+    mAxisTexts[2] = mItems.Add<CStringItem>("STR_Z_POSITION", StatusText("Z=%0.2f mm"));
+    mAxisTexts[3] = mItems.Add<CStringItem>("STR_B_POSITION", StatusText("B=%0.2f\u00BA"));
+    mAxisTexts[4] = mItems.Add<CStringItem>("STR_C_POSITION", StatusText("C=%0.2f\u00BA"));
+}
+
+void TToolStatus::ResetToolStore() {
+    const auto* store = mContext.machine != nullptr
+                            ? dynamic_cast<const NPart*>(mContext.machine->GetToolStore())
+                            : nullptr;
+    mToolStore->setEnabled(store != nullptr && store->IsReady());
+}
+
+void TToolStatus::ShowToolStoreClosed() {
+    mToolStoreOpen = false;
+    mOpenToolStoreItem->SetAlternate(true);
+    mCloseToolStoreItem->SetAlternate(false);
+    mOpenSpindleChuckItem->SetAlternate(true);
+    mCloseSpindleChuckItem->SetAlternate(true);
+}
+
+bool TToolStatus::MayLeave() {
+    if (mContext.machine != nullptr && mContext.machine->GetSpindle() != nullptr) {
+        try {
+            mContext.machine->GetSpindle()->CheckToolKnown();
+        } catch (const NException&) {
+            if (mUnknownToolMsg->Show(kYesNo) == kNo) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void TToolStatus::DropFocus() {
+    mBar->setFocus();
+}
+
+void TToolStatus::EnableButtons(bool enable) {
+    mToolStore->setEnabled(enable);
+    mChuckOpen->setEnabled(enable);
+    mChuckClose->setEnabled(enable);
+}
+
 // ---------------------------------------------------------------- current tool and timers
 
-void TToolForm::ShowCurrentTool() {
+void TToolStatus::ShowCurrentTool() {
     const NSpindlePart* spindle =
         mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
     QString text = mNoCurrentToolText->GetText();
@@ -109,12 +239,12 @@ void TToolForm::ShowCurrentTool() {
     mCurrentTool->setStyleSheet(unknown ? "color: red;" : QString());
 }
 
-void TToolForm::StartToolUpdate() {
+void TToolStatus::StartToolUpdate() {
     mToolUpdateCount = kToolUpdateTicks;
     mToolUpdateTimer->Start();
 }
 
-void TToolForm::ToolUpdateTick() {
+void TToolStatus::ToolUpdateTick() {
     if (mToolUpdateCount > 0) {
         --mToolUpdateCount;
     }
@@ -124,9 +254,9 @@ void TToolForm::ToolUpdateTick() {
     ShowCurrentTool();
 }
 
-void TToolForm::FitStatusPanels() {
+void TToolStatus::FitStatusPanels() {
     const QList<QLabel*> panels =
-        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        mBar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     if (panels.size() < kPanels) {
         return;
     }
@@ -148,7 +278,7 @@ void TToolForm::FitStatusPanels() {
     panels[8]->hide();
     // The hint panel takes what the others leave of the bar, between the bar's margin and the
     // spacing of its panels, so that none lies over the next.
-    QLayout* layout = GetStatusBar()->layout();
+    QLayout* layout = mBar->layout();
     if (layout != nullptr) {
         layout->activate();
     }
@@ -162,15 +292,14 @@ void TToolForm::FitStatusPanels() {
         }
         shown += panels[i]->isHidden() ? 0 : 1;
     }
-    const int hint = GetStatusBar()->width() - margin - (shown - 1) * spacing - others;
+    const int hint = mBar->width() - margin - (shown - 1) * spacing - others;
     panels[1]->setFixedWidth(std::min(kPanelWidths[1], std::max(0, hint)));
     if (layout != nullptr) {
         layout->activate();
     }
 }
 
-void TToolForm::StatusTick() {
-    StatusTimerTimer(true);
+void TToolStatus::ShowStatus(int32_t rate) {
     const bool linked = mContext.machine != nullptr && !mContext.machine->IsOffline();
     for (int i = 0; i < 5; ++i) {
         QString text;
@@ -178,9 +307,8 @@ void TToolForm::StatusTick() {
         if (axis != nullptr) {
             text = FormatReal(mAxisTexts[static_cast<size_t>(i)]->GetText(), axis->GetPosition());
         }
-        GetStatusBar()->SetPanelText(2 + i, text);
+        mBar->SetPanelText(2 + i, text);
     }
-    const int32_t rate = GetFeedRatePercent();
     QString feed;
     if (rate < 100) {
         feed = FormatInt(mFeedRateText->GetText(), rate);
@@ -190,8 +318,8 @@ void TToolForm::StatusTick() {
 
 // ---------------------------------------------------------------- tool store, chuck, active tool
 
-void TToolForm::ToolStoreClick() {
-    GetStatusBar()->setFocus();
+void TToolStatus::ToolStoreClick() {
+    mBar->setFocus();
     const bool open = !mToolStoreOpen;
     NCycleMachine* machine = mContext.machine;
     bool there = true;
@@ -212,10 +340,10 @@ void TToolForm::ToolStoreClick() {
     mToolStoreOpen = open;
     mOpenToolStoreItem->SetAlternate(!open);
     mCloseToolStoreItem->SetAlternate(open);
-    WrapCaptions();
+    mSteps.wrapCaptions();
 }
 
-bool TToolForm::MayForceChuck(const char* what) {
+bool TToolStatus::MayForceChuck(const char* what) {
     const NSpindlePart* spindle =
         mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
     if (spindle == nullptr) {
@@ -226,7 +354,7 @@ bool TToolForm::MayForceChuck(const char* what) {
                     "The spindle chuck was not %s: the spindle turns.", what);
         return false;
     }
-    if (IsCycleHeld()) {
+    if (mSteps.cycleHeld()) {
         NLog::Write(MachineLog(), NLogCategory::Ui, 1,
                     "The spindle chuck was not %s: a cycle of the screen runs.", what);
         return false;
@@ -234,12 +362,12 @@ bool TToolForm::MayForceChuck(const char* what) {
     return true;
 }
 
-void TToolForm::SpindleChuckOpenClick() {
+void TToolStatus::SpindleChuckOpenClick() {
     NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
     if (spindle == nullptr ||
         (!spindle->IsClampOpen() && mSpindleChuckMsg->Show(kOkCancelWarning) != kOk) ||
         !MayForceChuck("opened")) {
-        GetStatusBar()->setFocus();
+        mBar->setFocus();
         return;
     }
     NLog::Write(MachineLog(), NLogCategory::Ui, 3, "Spindle chuck opened by force.");
@@ -250,14 +378,14 @@ void TToolForm::SpindleChuckOpenClick() {
     }
     // The forced command may leave the machine's errors pending: they are acknowledged.
     mContext.machine->AcknowledgeErrors();
-    GetStatusBar()->setFocus();
+    mBar->setFocus();
     StartToolUpdate();
 }
 
-void TToolForm::SpindleChuckCloseClick() {
+void TToolStatus::SpindleChuckCloseClick() {
     NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
     if (spindle == nullptr || !MayForceChuck("closed")) {
-        GetStatusBar()->setFocus();
+        mBar->setFocus();
         return;
     }
     NLog::Write(MachineLog(), NLogCategory::Ui, 3, "Spindle chuck closed by force.");
@@ -267,11 +395,11 @@ void TToolForm::SpindleChuckCloseClick() {
         // As for opening.
     }
     mContext.machine->AcknowledgeErrors();
-    GetStatusBar()->setFocus();
+    mBar->setFocus();
     StartToolUpdate();
 }
 
-void TToolForm::SetActiveTool(int position) {
+void TToolStatus::SetActiveTool(int position) {
     NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
     if (spindle != nullptr) {
         try {
@@ -283,5 +411,5 @@ void TToolForm::SetActiveTool(int position) {
             NProgramErrors::Report(error.GetNumber(), 0, kErrorSource, __LINE__);
         }
     }
-    GetStatusBar()->setFocus();
+    mBar->setFocus();
 }

@@ -80,16 +80,17 @@ private slots:
         ScriptWizards(*maintenance.machine);
         const auto cycle = static_cast<TCycle>(kind);
         if (cycle == TCycle::CleanWheel) {
-            screen->CleanButton(position)->click();
+            screen->Counters().CleanButton(position)->click();
         } else {
-            screen->UtilityButton(cycle)->click();
+            screen->Cycles().UtilityButton(cycle)->click();
         }
-        QVERIFY(screen->GetCycle() != nullptr);
-        QVERIFY(screen->GetBusyBox() != nullptr && screen->GetBusyBox()->isVisible());
+        QVERIFY(screen->Cycles().GetCycle() != nullptr);
+        QVERIFY(screen->Cycles().GetBusyBox() != nullptr &&
+                screen->Cycles().GetBusyBox()->isVisible());
         QVERIFY(maintenance.WaitForCycleEnd());
         QCOMPARE(maintenance.machine->ids, std::vector<int32_t>{id});
         QCOMPARE(maintenance.BoxTitles(), titles);
-        QVERIFY(!screen->GetBusyBox()->isVisible());
+        QVERIFY(!screen->Cycles().GetBusyBox()->isVisible());
         QCOMPARE(logs.Count(NLogCategory::Ui, started), size_t{1});
         QCOMPARE(logs.Count(NLogCategory::Ui, "Cleaning up maintenance cycle"), size_t{1});
     }
@@ -101,8 +102,8 @@ private slots:
         MaintenanceRig maintenance;
         TMaintenanceForm* screen = maintenance.Show();
         maintenance.boxes->QueueAnswer(kCancel);
-        screen->CleanButton(2)->click();
-        QVERIFY(screen->GetCycle() == nullptr);
+        screen->Counters().CleanButton(2)->click();
+        QVERIFY(screen->Cycles().GetCycle() == nullptr);
         QVERIFY(maintenance.machine->ids.empty());
     }
 
@@ -116,11 +117,11 @@ private slots:
         ScriptWizards(*maintenance.machine);
         maintenance.boxes->QueueAnswer(kOk);
         maintenance.boxes->QueueAnswer(kCancel);
-        screen->UtilityButton(TCycle::CleanMachine)->click();
+        screen->Cycles().UtilityButton(TCycle::CleanMachine)->click();
         QVERIFY(maintenance.WaitForCycleEnd());
         QCOMPARE(maintenance.BoxTitles(),
                  (std::vector<std::string>{"Clean Tool Store", "Clean Machine"}));
-        QVERIFY(!screen->GetBusyBox()->isVisible());
+        QVERIFY(!screen->Cycles().GetBusyBox()->isVisible());
         QCOMPARE(logs.Count(NLogCategory::Ui, "Machine cleaning cycle aborted."), size_t{0});
     }
 
@@ -132,9 +133,9 @@ private slots:
         TMaintenanceForm* screen = maintenance.Show();
         ScriptWizards(*maintenance.machine);
         // Aborted before the GUI thread serves the cycle's first waiting step: no box follows.
-        screen->UtilityButton(TCycle::CleanMachine)->click();
-        screen->GetBusyBox()->done(TBusyBoxScreen::kAbort);
-        screen->GetBusyBox()->done(TBusyBoxScreen::kAbort);
+        screen->Cycles().UtilityButton(TCycle::CleanMachine)->click();
+        screen->Cycles().GetBusyBox()->done(TBusyBoxScreen::kAbort);
+        screen->Cycles().GetBusyBox()->done(TBusyBoxScreen::kAbort);
         QVERIFY(maintenance.WaitForCycleEnd());
         QCOMPARE(logs.Count(NLogCategory::Ui, "Machine cleaning cycle aborted."), size_t{1});
         QCOMPARE(logs.Count(NLogCategory::Ui, "Cleaning up maintenance cycle"), size_t{1});
@@ -161,7 +162,7 @@ private slots:
         QFETCH(int, wizard);
         QFETCH(int, step);
         QFETCH(QString, key);
-        const char* found = TMaintenanceForm::BoxKeyFor(wizard, step);
+        const char* found = TMaintenanceCycles::BoxKeyFor(wizard, step);
         QCOMPARE(QString(found != nullptr ? found : ""), key);
     }
 

@@ -187,7 +187,7 @@ struct MaintenanceRig {
         return testsupport::EventuallyWithin(
             [this] {
                 QCoreApplication::processEvents();
-                return screen->GetCycle() == nullptr;
+                return screen->Cycles().GetCycle() == nullptr;
             },
             20000);
     }

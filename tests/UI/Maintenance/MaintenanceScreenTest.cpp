@@ -68,22 +68,22 @@ private slots:
         MaintenanceRig maintenance;
         TMaintenanceForm* screen = maintenance.Show();
         QVERIFY(screen != nullptr && screen->isVisible());
-        QCOMPARE(screen->Cell(0, 1), QString("Material 1"));
-        QCOMPARE(screen->Cell(0, 4), QString());
-        QCOMPARE(screen->Cell(1, 1), QString("75.0"));
-        QCOMPARE(screen->Cell(1, 2), QString("25.0"));
-        QCOMPARE(screen->Cell(1, 3), QString("0.0"));
-        QCOMPARE(screen->Cell(3, 1), QString("100.0"));
+        QCOMPARE(screen->Counters().Cell(0, 1), QString("Material 1"));
+        QCOMPARE(screen->Counters().Cell(0, 4), QString());
+        QCOMPARE(screen->Counters().Cell(1, 1), QString("75.0"));
+        QCOMPARE(screen->Counters().Cell(1, 2), QString("25.0"));
+        QCOMPARE(screen->Counters().Cell(1, 3), QString("0.0"));
+        QCOMPARE(screen->Counters().Cell(3, 1), QString("100.0"));
         // Of the 60 uses of every tool.
-        QCOMPARE(screen->Cell(1, 11), QString("66.7"));
-        QCOMPARE(screen->Cell(3, 11), QString("33.3"));
-        QCOMPARE(screen->Cell(1, 12), QString("41"));
-        QCOMPARE(screen->Cell(2, 12), QString());
-        QCOMPARE(screen->Cell(8, 12), QString("12"));
-        QCOMPARE(screen->Cell(9, 12), QString("7"));
-        QCOMPARE(screen->GetTotalCycles()->text(), QString("60"));
-        QCOMPARE(screen->Cell(0, 0), QString("Material / Position"));
-        QCOMPARE(screen->Cell(8, 11), QString("Vacuum"));
+        QCOMPARE(screen->Counters().Cell(1, 11), QString("66.7"));
+        QCOMPARE(screen->Counters().Cell(3, 11), QString("33.3"));
+        QCOMPARE(screen->Counters().Cell(1, 12), QString("41"));
+        QCOMPARE(screen->Counters().Cell(2, 12), QString());
+        QCOMPARE(screen->Counters().Cell(8, 12), QString("12"));
+        QCOMPARE(screen->Counters().Cell(9, 12), QString("7"));
+        QCOMPARE(screen->Counters().GetTotalCycles()->text(), QString("60"));
+        QCOMPARE(screen->Counters().Cell(0, 0), QString("Material / Position"));
+        QCOMPARE(screen->Counters().Cell(8, 11), QString("Vacuum"));
     }
 
     // Only positions holding a tool show a life, a picture and a "Clr Count"; only a polishing
@@ -96,23 +96,23 @@ private slots:
         TMaintenanceForm* screen = maintenance.Show();
         for (int column = 1; column <= 9; ++column) {
             const bool held = column == 1 || column == 4 || column >= 8;
-            QCOMPARE(!screen->LifeEdit(column)->isHidden(), held);
-            QCOMPARE(!screen->ClearButton(column)->isHidden(), held);
+            QCOMPARE(!screen->Counters().LifeEdit(column)->isHidden(), held);
+            QCOMPARE(!screen->Counters().ClearButton(column)->isHidden(), held);
             if (column <= 7) {
-                QCOMPARE(!screen->CleanButton(column)->isHidden(), column == 4);
+                QCOMPARE(!screen->Counters().CleanButton(column)->isHidden(), column == 4);
             }
         }
         // The first life of the holder is current and highlighted.
-        QCOMPARE(screen->GetHighlightedColumn(), 1);
+        QCOMPARE(screen->Counters().GetHighlightedColumn(), 1);
         maintenance.Keys({40});
-        QCOMPARE(screen->GetHighlightedColumn(), 4);
-        QCOMPARE(screen->GetToolTypeLabel()->text().isEmpty(), false);
+        QCOMPARE(screen->Counters().GetHighlightedColumn(), 4);
+        QCOMPARE(screen->Counters().GetToolTypeLabel()->text().isEmpty(), false);
         maintenance.Keys({40});
-        QCOMPARE(screen->GetHighlightedColumn(), 8);
-        QVERIFY(screen->GetToolTypeLabel()->text().isEmpty());
+        QCOMPARE(screen->Counters().GetHighlightedColumn(), 8);
+        QVERIFY(screen->Counters().GetToolTypeLabel()->text().isEmpty());
         // The total takes no edit: touching it keeps the current column.
-        uitest::Touch(screen->GetTotalCycles());
-        QCOMPARE(screen->GetHighlightedColumn(), 8);
+        uitest::Touch(screen->Counters().GetTotalCycles());
+        QCOMPARE(screen->Counters().GetHighlightedColumn(), 8);
     }
 
     // The vacuum column always shows its picture, the shipped "images/Vacuum.bmp" of the data
@@ -172,12 +172,12 @@ private slots:
         QVERIFY(shows(3, "Tool Image 12001 - 0.375in 4 Flute Drill.png"));
         QVERIFY(picture(2)->isHidden());
         QVERIFY(picture(1)->pixmap().toImage() != picture(3)->pixmap().toImage());
-        QCOMPARE(screen->GetHighlightedColumn(), 1);
-        QCOMPARE(screen->GetToolTypeLabel()->text(), QString("Cutter 20mm"));
+        QCOMPARE(screen->Counters().GetHighlightedColumn(), 1);
+        QCOMPARE(screen->Counters().GetToolTypeLabel()->text(), QString("Cutter 20mm"));
         QCOMPARE(screen->findChild<QLabel*>("ToolStyleLabel")->text(), QString("Bevel"));
         maintenance.Keys({40});
-        QCOMPARE(screen->GetHighlightedColumn(), 3);
-        QCOMPARE(screen->GetToolTypeLabel()->text(), QString("Corvan"));
+        QCOMPARE(screen->Counters().GetHighlightedColumn(), 3);
+        QCOMPARE(screen->Counters().GetToolTypeLabel()->text(), QString("Corvan"));
         QCOMPARE(screen->findChild<QLabel*>("ToolStyleLabel")->text(), QString("Bevel"));
         QDir().mkpath(QStringLiteral(TARVO_TEST_OUTPUT_DIR));
         screen->grab().save(QStringLiteral(TARVO_TEST_OUTPUT_DIR) + "/maintenance-tools.png");
@@ -190,17 +190,17 @@ private slots:
         catalogue.FillMaterials(25);
         MaintenanceRig maintenance;
         TMaintenanceForm* screen = maintenance.Show();
-        QCOMPARE(screen->GetScrollBar()->minimum(), 1);
-        QCOMPARE(screen->GetScrollBar()->maximum(), 16);
-        screen->ScrollMaterials(30);
-        QCOMPARE(screen->GetScrollBar()->value(), 16);
-        QCOMPARE(screen->Cell(0, 1), QString("Material 16"));
-        QCOMPARE(screen->Cell(0, 10), QString("Material 25"));
+        QCOMPARE(screen->Counters().GetScrollBar()->minimum(), 1);
+        QCOMPARE(screen->Counters().GetScrollBar()->maximum(), 16);
+        screen->Counters().ScrollMaterials(30);
+        QCOMPARE(screen->Counters().GetScrollBar()->value(), 16);
+        QCOMPARE(screen->Counters().Cell(0, 1), QString("Material 16"));
+        QCOMPARE(screen->Counters().Cell(0, 10), QString("Material 25"));
         // Another showing starts at the first material again.
         screen->hide();
         screen->show();
-        QCOMPARE(screen->GetScrollBar()->value(), 1);
-        QCOMPARE(screen->Cell(0, 1), QString("Material 1"));
+        QCOMPARE(screen->Counters().GetScrollBar()->value(), 1);
+        QCOMPARE(screen->Counters().Cell(0, 1), QString("Material 1"));
     }
 
     void ClearingACounterAsksFirst_data() {
@@ -227,10 +227,10 @@ private slots:
         MaintenanceRig maintenance;
         TMaintenanceForm* screen = maintenance.Show();
         maintenance.errors.answers = {answer};
-        screen->ClearButton(counter)->click();
+        screen->Counters().ClearButton(counter)->click();
         QCOMPARE(maintenance.errors.codes, std::vector<int32_t>{question});
         const QString left = answer == kYes ? "0" : "5";
-        QCOMPARE(screen->Cell(counter, 12), left);
+        QCOMPARE(screen->Counters().Cell(counter, 12), left);
         const auto counted = [&]() -> double {
             if (counter == 8) {
                 return NSetup::Program().VacuumCount;
@@ -239,8 +239,8 @@ private slots:
         };
         QCOMPARE(counted(), answer == kYes ? 0.0 : 5.0);
         // The shares come from the statistics and the life stays.
-        QCOMPARE(screen->Cell(3, 1), QString("100.0"));
-        QCOMPARE(screen->Cell(3, 11), QString("100.0"));
+        QCOMPARE(screen->Counters().Cell(3, 1), QString("100.0"));
+        QCOMPARE(screen->Counters().Cell(3, 11), QString("100.0"));
         QCOMPARE(tool->mToolLife.GetValue(), 900.0);
     }
 
@@ -261,22 +261,22 @@ private slots:
         MaintenanceRig maintenance;
         TMaintenanceForm* screen = maintenance.Show();
         script.Type("<");
-        screen->ClearMaterialStatsButton()->click();
+        screen->Counters().ClearMaterialStatsButton()->click();
         QCOMPARE(script.GetShownCount(), 1);
         QVERIFY(maintenance.errors.codes.empty());
-        QCOMPARE(screen->Cell(1, 1), QString("100.0"));
+        QCOMPARE(screen->Counters().Cell(1, 1), QString("100.0"));
 
         settings.ProtectMaint = 0;
         maintenance.errors.answers = {kYes};
-        screen->ClearMaterialStatsButton()->click();
+        screen->Counters().ClearMaterialStatsButton()->click();
         QCOMPARE(script.GetShownCount(), 1);
         QCOMPARE(maintenance.errors.codes, std::vector<int32_t>{1004});
         QCOMPARE(catalogue.Statistics(1, *tool)->mCount.GetValue(), 0.0);
         QCOMPARE(catalogue.Statistics(1, *tool)->mTotalCount.GetValue(), 30.0);
-        QCOMPARE(screen->Cell(1, 1), QString("0.0"));
-        QCOMPARE(screen->Cell(1, 11), QString("0.0"));
-        QCOMPARE(screen->Cell(1, 12), QString("30"));
-        QCOMPARE(screen->GetTotalCycles()->text(), QString("30"));
+        QCOMPARE(screen->Counters().Cell(1, 1), QString("0.0"));
+        QCOMPARE(screen->Counters().Cell(1, 11), QString("0.0"));
+        QCOMPARE(screen->Counters().Cell(1, 12), QString("30"));
+        QCOMPARE(screen->Counters().GetTotalCycles()->text(), QString("30"));
     }
 
     // A life typed through the keypad shows as typed and reaches the tool and the settings when
@@ -289,11 +289,11 @@ private slots:
         NSetup::Program().ProtectMaint = 0;
         MaintenanceRig maintenance;
         TMaintenanceForm* screen = maintenance.Show();
-        QCOMPARE(screen->GetHighlightedColumn(), 2);
+        QCOMPARE(screen->Counters().GetHighlightedColumn(), 2);
         maintenance.Keys({46, '1', '5', '0', '0'});
-        QCOMPARE(screen->LifeEdit(2)->text(), QString("1500"));
+        QCOMPARE(screen->Counters().LifeEdit(2)->text(), QString("1500"));
         maintenance.Keys({40, 46, '4', '5', '0', 13});
-        QCOMPARE(screen->LifeEdit(8)->text(), QString("450"));
+        QCOMPARE(screen->Counters().LifeEdit(8)->text(), QString("450"));
         screen->findChild<QPushButton*>("JobButton")->click();
         QVERIFY(!screen->isVisible());
         QCOMPARE(tool->mToolLife.GetValue(), 1500.0);
@@ -324,7 +324,7 @@ private slots:
         screen->GetKeypad()->HandleKey('5');
         QCoreApplication::sendPostedEvents();
         QCOMPARE(script.GetShownCount(), 1);
-        QCOMPARE(screen->LifeEdit(1)->text(), QString("300"));
+        QCOMPARE(screen->Counters().LifeEdit(1)->text(), QString("300"));
     }
 
     // A tool that left its position keeps its life: what is typed at the empty position lands
@@ -336,15 +336,15 @@ private slots:
         NSetup::Program().ProtectMaint = 0;
         MaintenanceRig maintenance;
         TMaintenanceForm* screen = maintenance.Show();
-        QCOMPARE(screen->GetLifeBinding(2), &tool->mToolLife);
+        QCOMPARE(screen->Counters().GetLifeBinding(2), &tool->mToolLife);
         screen->findChild<QPushButton*>("JobButton")->click();
 
         // The tool leaves the holder; its position still counts as holding a tool.
         tool->mPosition.SetValue(0);
         maintenance.Show();
-        QCOMPARE(screen->GetLifeBinding(2), nullptr);
-        QCOMPARE(screen->LifeEdit(2)->text(), QString());
-        uitest::Touch(screen->LifeEdit(2));
+        QCOMPARE(screen->Counters().GetLifeBinding(2), nullptr);
+        QCOMPARE(screen->Counters().LifeEdit(2)->text(), QString());
+        uitest::Touch(screen->Counters().LifeEdit(2));
         maintenance.Keys({46, '5', '5', 13});
         screen->findChild<QPushButton*>("JobButton")->click();
         QCOMPARE(tool->mToolLife.GetValue(), 700.0);

@@ -102,7 +102,7 @@ struct MaterialRig {
 
     explicit MaterialRig(Catalogue& shared) : catalogue(shared) {
         screen = rig.Show<TMaterialForm>(TScreenId::Material);
-        screen->SetAddDialog([this](TAddMaterialForm& dialog) {
+        screen->List().SetAddDialog([this](TAddMaterialForm& dialog) {
             dialog.show();
             dialog.hide();
             return addTemplate;
@@ -139,8 +139,8 @@ struct MaterialRig {
             screen->HandleKey(code);
         }
     }
-    QString Row(int row) const { return screen->NameEdit(row)->text(); }
-    TMaterialGeneralFrame& General() const { return *screen->General(); }
+    QString Row(int row) const { return screen->List().NameEdit(row)->text(); }
+    TMaterialGeneralFrame& General() const { return *screen->Values().General(); }
     QLineEdit* Edit(int row, int column) const {
         return static_cast<QLineEdit*>(General().Control(row, column));
     }
@@ -152,9 +152,9 @@ struct MaterialRig {
     QWidget* Control(const char* key) const { return General().FindItem(key)->GetControl(); }
     std::vector<QString> VisiblePages() const {
         std::vector<QString> pages;
-        for (int page = 0; page < screen->Pages()->count(); ++page) {
-            if (screen->Pages()->isTabVisible(page)) {
-                pages.push_back(screen->Pages()->tabText(page));
+        for (int page = 0; page < screen->Values().Pages()->count(); ++page) {
+            if (screen->Values().Pages()->isTabVisible(page)) {
+                pages.push_back(screen->Values().Pages()->tabText(page));
             }
         }
         return pages;
@@ -204,9 +204,9 @@ private slots:
     void RowsBeyondTheCatalogueAreDisabled() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
-        QVERIFY(m.screen->NameEdit(7)->isEnabled());
-        QVERIFY(!m.screen->NameEdit(8)->isEnabled());
-        QVERIFY(!m.screen->NameEdit(9)->isEnabled());
+        QVERIFY(m.screen->List().NameEdit(7)->isEnabled());
+        QVERIFY(!m.screen->List().NameEdit(8)->isEnabled());
+        QVERIFY(!m.screen->List().NameEdit(9)->isEnabled());
     }
 
     void RenameStartsFromTheTypesNameAndTakesTenCharacters_data() {
@@ -237,15 +237,15 @@ private slots:
         MaterialRig m(catalogue);
         m.screen->RowTouched(0);
         m.Keys({kClear});
-        QVERIFY(m.screen->IsEditingName());
-        QVERIFY(m.screen->Keyboard()->isVisible());
+        QVERIFY(m.screen->List().IsEditingName());
+        QVERIFY(m.screen->List().Keyboard()->isVisible());
         QCOMPARE(m.Row(0), started);
         m.Type("XYZXYZXYZXYZ");
         QCOMPARE(m.Row(0), typed);
         m.Keys({kBack});
         QCOMPARE(m.Row(0), afterBack);
         m.Keys({kEnter});
-        QVERIFY(!m.screen->IsEditingName());
+        QVERIFY(!m.screen->List().IsEditingName());
         QCOMPARE(QString::fromStdString(catalogue.Material(1).mName.GetValue()), afterBack);
     }
 
@@ -261,11 +261,11 @@ private slots:
         m.Type(other);
         m.Keys({kEnter});
         QCOMPARE(m.errors.codes, std::vector<int32_t>{3047});
-        QVERIFY(m.screen->IsEditingName());
+        QVERIFY(m.screen->List().IsEditingName());
         QCOMPARE(m.Row(1), QString());
         m.Type(own);
         m.Keys({kEnter});
-        QVERIFY(!m.screen->IsEditingName());
+        QVERIFY(!m.screen->List().IsEditingName());
         QCOMPARE(catalogue.Material(2).mName.GetValue(), own);
         QCOMPARE(m.errors.codes.size(), size_t(1));
         // Esc brings the name back.
@@ -273,7 +273,7 @@ private slots:
         m.Type("ZZ");
         m.Keys({kEsc});
         QCOMPARE(m.Row(1), QString::fromStdString(own));
-        QVERIFY(!m.screen->IsEditingName());
+        QVERIFY(!m.screen->List().IsEditingName());
     }
 
     void ARenameUnderWayKeepsTheScreen() {
@@ -409,7 +409,7 @@ private slots:
         MaterialRig m(catalogue);
         m.screen->RowTouched(0);
         m.Keys({kClear});
-        TKeyboardfFrame* keyboard = m.screen->Keyboard();
+        TKeyboardfFrame* keyboard = m.screen->List().Keyboard();
         QVERIFY(keyboard->isVisible());
         const QImage shot = m.screen->grab().toImage();
         QDir().mkpath(QStringLiteral(TARVO_TEST_OUTPUT_DIR));
@@ -433,7 +433,7 @@ private slots:
         MaterialRig m(catalogue);
         m.screen->RowTouched(0);
         m.Keys({kClear});
-        TKeyboardfFrame* keyboard = m.screen->Keyboard();
+        TKeyboardfFrame* keyboard = m.screen->List().Keyboard();
         for (const char* name : {"ButtonN", "ButtonO", "ButtonCaps", "ButtonN", "ButtonO",
                                  "ButtonPeriod", "ButtonDash", "Button7"}) {
             keyboard->Button(name)->click();
@@ -494,12 +494,12 @@ private slots:
         catalogue.GrowTo(12);
         MaterialRig m(catalogue);
         m.screen->RowTouched(0);
-        m.screen->AddMaterialClick();
+        m.screen->List().AddMaterialClick();
         QCOMPARE(catalogue.Materials().GetMaterialCount(), 13u);
         QCOMPARE(m.screen->ScrollBar()->value(), 4);
-        QCOMPARE(m.screen->FocusedItem()->GetControl(), m.screen->NameEdit(9));
-        QVERIFY(m.screen->IsEditingName());
-        QCOMPARE(m.screen->NameEdit(9)->text(), QString());
+        QCOMPARE(m.screen->FocusedItem()->GetControl(), m.screen->List().NameEdit(9));
+        QVERIFY(m.screen->List().IsEditingName());
+        QCOMPARE(m.screen->List().NameEdit(9)->text(), QString());
         NMaterial& added = catalogue.Material(13);
         QVERIFY(added.mName.GetValue().rfind("New", 0) == 0);
         QCOMPARE(added.mRoughChuck.GetValue(), catalogue.Material(1).mRoughChuck.GetValue());
@@ -514,9 +514,9 @@ private slots:
         Catalogue catalogue;
         MaterialRig m(catalogue);
         m.addTemplate = 0;
-        m.screen->AddMaterialClick();
+        m.screen->List().AddMaterialClick();
         QCOMPARE(catalogue.Materials().GetMaterialCount(), 8u);
-        QVERIFY(!m.screen->IsEditingName());
+        QVERIFY(!m.screen->List().IsEditingName());
     }
 
     void RemovingTheLastMaterialMakesTheNewLastCurrent() {
@@ -525,7 +525,7 @@ private slots:
         catalogue.Materials().RemoveMaterial(7);
         MaterialRig m(catalogue);
         m.screen->RowTouched(5);
-        m.screen->RemoveMaterialClick();
+        m.screen->List().RemoveMaterialClick();
         QCOMPARE(catalogue.Materials().GetMaterialCount(), 5u);
         QCOMPARE(m.screen->CurrentMaterial(), &catalogue.Material(5));
     }
@@ -577,7 +577,7 @@ private slots:
         m.screen->ScrollBar()->setMaximum(std::max(1, count - 9));
         m.screen->ScrollBar()->setValue(scroll);
         m.screen->RowTouched(row);
-        m.screen->RemoveMaterialClick();
+        m.screen->List().RemoveMaterialClick();
         QCOMPARE(catalogue.Materials().GetMaterialCount(), static_cast<uint32_t>(count - 1));
         QCOMPARE(m.screen->CurrentMaterial(), &catalogue.Material(current));
         QCOMPARE(m.screen->ScrollBar()->value(), scrollAfter);
@@ -587,13 +587,13 @@ private slots:
         QCOMPARE(catalogue.Material(current).mRoughChuck.GetValue(), kept);
         QCOMPARE(m.Edit(0, 0)->text(), QString::number(kept, 'f', 1));
         QVERIFY(m.screen->FocusedItem() != nullptr);
-        QCOMPARE(m.screen->FocusedItem()->GetControl(), m.screen->NameEdit(focusRow));
+        QCOMPARE(m.screen->FocusedItem()->GetControl(), m.screen->List().NameEdit(focusRow));
         QCOMPARE(focusRow, current - scrollAfter);
         for (int r = 0; r < TMaterialForm::kRows; ++r) {
-            QCOMPARE(m.screen->NameEdit(r)->styleSheet().contains("yellow"), r == focusRow);
+            QCOMPARE(m.screen->List().NameEdit(r)->styleSheet().contains("yellow"), r == focusRow);
         }
         m.Keys({kClear});
-        QVERIFY(m.screen->IsEditingName());
+        QVERIFY(m.screen->List().IsEditingName());
         m.Type("RENAMED");
         m.Keys({kEnter});
         QCOMPARE(catalogue.Material(current).mName.GetValue(), std::string("RENAMED"));
@@ -607,7 +607,7 @@ private slots:
         const auto marked = [&m] {
             std::vector<int> rows;
             for (int r = 0; r < TMaterialForm::kRows; ++r) {
-                QLineEdit* edit = m.screen->NameEdit(r);
+                QLineEdit* edit = m.screen->List().NameEdit(r);
                 if (edit->styleSheet().contains("yellow") || NControls::IsEditing(edit)) {
                     rows.push_back(r);
                 }
@@ -617,7 +617,7 @@ private slots:
         const auto focusedRow = [&m] {
             for (int r = 0; r < TMaterialForm::kRows; ++r) {
                 if (m.screen->FocusedItem() != nullptr &&
-                    m.screen->FocusedItem()->GetControl() == m.screen->NameEdit(r)) {
+                    m.screen->FocusedItem()->GetControl() == m.screen->List().NameEdit(r)) {
                     return r;
                 }
             }
@@ -628,13 +628,13 @@ private slots:
         m.Type("TRIVEX 153");
         m.Keys({kEnter});
         QCOMPARE(marked(), std::vector<int>{2});
-        m.screen->AddMaterialClick();
+        m.screen->List().AddMaterialClick();
         m.Type("ADDED");
         m.Keys({kEnter});
         QCOMPARE(marked(), std::vector<int>{8});
         m.screen->RowTouched(8);
         QCOMPARE(marked(), std::vector<int>{8});
-        m.screen->RemoveMaterialClick();
+        m.screen->List().RemoveMaterialClick();
         QCOMPARE(catalogue.Materials().GetMaterialCount(), 8u);
         QCOMPARE(marked(), std::vector<int>{focusedRow()});
         m.screen->RowTouched(0);
@@ -657,7 +657,7 @@ private slots:
         NSetup::Program().DefaultMaterial = defaultIndex;
         MaterialRig m(catalogue);
         m.screen->RowTouched(removedRow);
-        m.screen->RemoveMaterialClick();
+        m.screen->List().RemoveMaterialClick();
         QCOMPARE(NSetup::Program().DefaultMaterial, defaultAfter);
     }
 
@@ -667,7 +667,7 @@ private slots:
         MaterialRig m(catalogue);
         m.screen->RowTouched(2);
         QVERIFY(!m.screen->Button("RemoveMaterialButton")->isEnabled());
-        m.screen->RemoveMaterialClick();
+        m.screen->List().RemoveMaterialClick();
         QCOMPARE(catalogue.Materials().GetMaterialCount(), 8u);
         m.screen->RowTouched(3);
         QVERIFY(m.screen->Button("RemoveMaterialButton")->isEnabled());
@@ -785,7 +785,7 @@ private slots:
                     continue;
                 }
                 auto* param = dynamic_cast<NDoubleParam*>(record->FindKey(parameter));
-                CTextItem* item = m.screen->CyclePage(r.page)->FindItem(key);
+                CTextItem* item = m.screen->Values().CyclePage(r.page)->FindItem(key);
                 if (param == nullptr || item == nullptr || item->ClassName() != "CDoubleEditItem") {
                     continue;
                 }
@@ -806,8 +806,8 @@ private slots:
             1, drill->mTypeName.GetValue(), drill->mProfileName.GetValue(), 3);
         QVERIFY(record != nullptr);
         m.screen->SelectPosition(4);
-        m.screen->Pages()->setCurrentIndex(TMaterialForm::kDrilling);
-        TMaterialCycleFrame* page = m.screen->CyclePage(TMaterialForm::kDrilling);
+        m.screen->Values().Pages()->setCurrentIndex(TMaterialForm::kDrilling);
+        TMaterialCycleFrame* page = m.screen->Values().CyclePage(TMaterialForm::kDrilling);
         const auto list = [page](const char* key) {
             return static_cast<CListEditItem*>(page->FindItem(key));
         };
@@ -855,12 +855,13 @@ private slots:
         Catalogue catalogue;
         MaterialRig m(catalogue);
         m.screen->SelectPosition(1);
-        m.screen->Pages()->setCurrentIndex(TMaterialForm::kFinishing);
+        m.screen->Values().Pages()->setCurrentIndex(TMaterialForm::kFinishing);
         m.screen->SelectPosition(3);
-        QCOMPARE(m.screen->Pages()->currentIndex(), int(TMaterialForm::kFinishing));
+        QCOMPARE(m.screen->Values().Pages()->currentIndex(), int(TMaterialForm::kFinishing));
         m.screen->SelectPosition(4);
-        QVERIFY(m.screen->Pages()->isTabVisible(m.screen->Pages()->currentIndex()));
-        QVERIFY(m.screen->Pages()->currentIndex() != TMaterialForm::kFinishing);
+        QVERIFY(
+            m.screen->Values().Pages()->isTabVisible(m.screen->Values().Pages()->currentIndex()));
+        QVERIFY(m.screen->Values().Pages()->currentIndex() != TMaterialForm::kFinishing);
     }
 
     // The screen's minimise minimises every shown window of the program.
@@ -897,7 +898,7 @@ private slots:
         catalogue.Material(1).mPolishMethod.SetValue(polishMethod);
         MaterialRig m(catalogue);
         m.screen->SelectPosition(position);
-        QCOMPARE(m.screen->SelectedPosition(), position);
+        QCOMPARE(m.screen->Positions().SelectedPosition(), position);
         QCOMPARE(m.screen->CurrentTool()->GetPosition(), position);
         const std::vector<QString> shown = m.VisiblePages();
         QCOMPARE(QStringList(shown.begin(), shown.end()), pages);
@@ -936,8 +937,8 @@ private slots:
             {"Mill 1/8\" (2 Flute)", 0, 0, true, true}};
         for (int position = 1; position <= TMaterialForm::kPositions; ++position) {
             const Panel& panel = panels[position - 1];
-            const QLabel* label = m.screen->ToolLabel(position);
-            const TToolPicture* image = m.screen->ToolImage(position);
+            const QLabel* label = m.screen->Positions().ToolLabel(position);
+            const TToolPicture* image = m.screen->Positions().ToolImage(position);
             QCOMPARE(label->text(), QString(panel.text));
             QCOMPARE(!label->isHidden(), panel.shown);
             QCOMPARE(label->isEnabled(), panel.enabled);
@@ -952,7 +953,7 @@ private slots:
         }
         // Another position chosen: the pictures stay.
         m.screen->SelectPosition(3);
-        QVERIFY(!m.screen->ToolImage(1)->isHidden());
+        QVERIFY(!m.screen->Positions().ToolImage(1)->isHidden());
         QCOMPARE(m.screen->CurrentTool()->GetType(), NToolType::Corvan);
     }
 
@@ -962,7 +963,7 @@ private slots:
         m.Focus("EDT_ROUGH_CHUCK");
         m.Type("5");
         m.screen->SelectPosition(3);
-        QCOMPARE(m.screen->SelectedPosition(), 1);
+        QCOMPARE(m.screen->Positions().SelectedPosition(), 1);
         QCOMPARE(m.Shown("Out of Range"), size_t(1));
     }
 
@@ -1010,8 +1011,9 @@ private slots:
         QVERIFY(record != nullptr);
         record->mCoolingMethod.SetValue(cooling == 0 ? 2 : 0);
         m.screen->ShowCurrentMaterial();
-        auto* list = static_cast<CListEditItem*>(
-            m.screen->CyclePage(TMaterialForm::kRoughing)->FindItem("LST_MATERIAL_COOLING"));
+        auto* list = static_cast<CListEditItem*>(m.screen->Values()
+                                                     .CyclePage(TMaterialForm::kRoughing)
+                                                     ->FindItem("LST_MATERIAL_COOLING"));
         list->SetValue(cooling);
         m.screen->CommitPages();
         QCOMPARE(record->mNeedAirOnly.GetValue(), airOnly);
@@ -1029,7 +1031,8 @@ private slots:
         record->mSpiralType.SetValue(0);
         m.screen->SelectPosition(3);
         QCOMPARE(record->mSpiralType.GetValue(), 4);
-        auto* method = m.screen->CyclePage(TMaterialForm::kCarving)
+        auto* method = m.screen->Values()
+                           .CyclePage(TMaterialForm::kCarving)
                            ->FindItem("LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY");
         QCOMPARE(static_cast<QLineEdit*>(method->GetControl())->text(), QString("Carving"));
     }
@@ -1043,7 +1046,7 @@ private slots:
         m.screen->SelectPosition(1);
         auto feedHelp = [&m](int kind) {
             TItemList items;
-            m.screen->CyclePage(kind)->AppendItems(items);
+            m.screen->Values().CyclePage(kind)->AppendItems(items);
             for (CTextItem* item : items) {
                 if (item->GetKey() == "HLP_SPIRAL_FEED") {
                     return dynamic_cast<CHelpBox*>(item);
@@ -1090,8 +1093,8 @@ private slots:
         auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
             1, cutter->mTypeName.GetValue(), cutter->mProfileName.GetValue(), 6));
         QVERIFY(record != nullptr);
-        m.screen->Pages()->setCurrentIndex(TMaterialForm::kFinishing);
-        TMaterialCycleFrame* finishing = m.screen->CyclePage(TMaterialForm::kFinishing);
+        m.screen->Values().Pages()->setCurrentIndex(TMaterialForm::kFinishing);
+        TMaterialCycleFrame* finishing = m.screen->Values().CyclePage(TMaterialForm::kFinishing);
         m.screen->PageControlTouched(
             finishing->FindItem("EDT_MATERIAL_SPIRAL_SPEED")->GetControl());
         m.Type("1234");
@@ -1107,8 +1110,8 @@ private slots:
     void TwoPhasesShowsItsGroupInPlaceOfFeedAndSpeed() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
-        m.screen->Pages()->setCurrentIndex(TMaterialForm::kShelving);
-        TMaterialCycleFrame* shelving = m.screen->CyclePage(TMaterialForm::kShelving);
+        m.screen->Values().Pages()->setCurrentIndex(TMaterialForm::kShelving);
+        TMaterialCycleFrame* shelving = m.screen->Values().CyclePage(TMaterialForm::kShelving);
         QWidget* group = shelving->findChild<QWidget*>("TwoPhasesSpiralLabel");
         QWidget* feed = shelving->FindItem("EDT_MATERIAL_SPIRAL_FEED")->GetControl();
         QWidget* zOffset = shelving->FindItem("EDT_MATERIAL_SKIM_CUT_Z_OFFSET")->GetControl();
@@ -1129,17 +1132,17 @@ private slots:
         catalogue.Materials().mMaterialDefaultsType.SetValue(1);
         MaterialRig m(catalogue);
         m.screen->SelectPosition(1);
-        m.screen->Pages()->setCurrentIndex(TMaterialForm::kRoughing);
-        QVERIFY(m.screen->Defaults()->isEnabled());
-        QCOMPARE(m.screen->Defaults()->currentIndex(), 1);
-        m.screen->Pages()->setCurrentIndex(TMaterialForm::kGeneral);
-        QVERIFY(!m.screen->Defaults()->isEnabled());
-        QCOMPARE(m.screen->Defaults()->currentIndex(), 0);
+        m.screen->Values().Pages()->setCurrentIndex(TMaterialForm::kRoughing);
+        QVERIFY(m.screen->Values().Defaults()->isEnabled());
+        QCOMPARE(m.screen->Values().Defaults()->currentIndex(), 1);
+        m.screen->Values().Pages()->setCurrentIndex(TMaterialForm::kGeneral);
+        QVERIFY(!m.screen->Values().Defaults()->isEnabled());
+        QCOMPARE(m.screen->Values().Defaults()->currentIndex(), 0);
         // The saved choice stays.
         QCOMPARE(catalogue.Materials().mMaterialDefaultsType.GetValue(), 1);
         m.screen->SelectPosition(2);
         QCOMPARE(catalogue.Materials().mMaterialDefaultsType.GetValue(), 1);
-        m.screen->DefaultsChanged(0);
+        m.screen->Values().DefaultsChanged(0);
         QCOMPARE(catalogue.Materials().mMaterialDefaultsType.GetValue(), 0);
     }
 
@@ -1172,8 +1175,8 @@ private slots:
     void TheKeyMapNamesEveryGeneralControlsParameter() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
-        QCOMPARE(m.screen->ParameterKeys().size(), size_t(83));
-        for (const auto& [key, parameter] : m.screen->ParameterKeys()) {
+        QCOMPARE(m.screen->Values().ParameterKeys().size(), size_t(83));
+        for (const auto& [key, parameter] : m.screen->Values().ParameterKeys()) {
             if (m.General().FindItem(key) == nullptr) {
                 continue;
             }
@@ -1181,27 +1184,29 @@ private slots:
             QVERIFY2(m.General().FindItem(key) != nullptr, key.c_str());
             if (m.Control(key.c_str())->isEnabled()) {
                 m.Focus(key.c_str());
-                QCOMPARE(m.screen->ParameterKeyOf(), parameter);
+                QCOMPARE(m.screen->Values().ParameterKeyOf(), parameter);
             }
         }
-        QCOMPARE(m.screen->ParameterKeys().count("edt_rough_chuck"), size_t(0));
+        QCOMPARE(m.screen->Values().ParameterKeys().count("edt_rough_chuck"), size_t(0));
         const std::pair<const char*, const char*> cycle[] = {
             {"EDT_MATERIAL_SKIM_CUT_Z_OFFSET", "FinalShapeZBuffer"},
             {"EDT_MATERIAL_SEGMENTED_SHELF_FEED_Z_OFFSET", "ZFeed"},
             {"EDT_MATERIAL_TAKE_OFF", "TakeOff"},
             {"LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY", "SpiralType"}};
         for (const auto& [key, parameter] : cycle) {
-            QCOMPARE(m.screen->ParameterKeys().at(key), std::string(parameter));
+            QCOMPARE(m.screen->Values().ParameterKeys().at(key), std::string(parameter));
         }
         // One key, one parameter, on every page.
         for (int page : {TMaterialForm::kRoughing, TMaterialForm::kShelving}) {
-            m.screen->Pages()->setCurrentIndex(page);
-            m.screen->PageControlTouched(
-                m.screen->CyclePage(page)->FindItem("EDT_MATERIAL_SPIRAL_FEED")->GetControl());
-            QCOMPARE(m.screen->ParameterKeyOf(), std::string("Feed"));
+            m.screen->Values().Pages()->setCurrentIndex(page);
+            m.screen->PageControlTouched(m.screen->Values()
+                                             .CyclePage(page)
+                                             ->FindItem("EDT_MATERIAL_SPIRAL_FEED")
+                                             ->GetControl());
+            QCOMPARE(m.screen->Values().ParameterKeyOf(), std::string("Feed"));
         }
         m.screen->RowTouched(0);
-        QCOMPARE(m.screen->ParameterKeyOf(), std::string());
+        QCOMPARE(m.screen->Values().ParameterKeyOf(), std::string());
     }
 
     void EveryFormAndDialogPassesTheLayoutCheck() {
@@ -1223,17 +1228,17 @@ private slots:
                 QVERIFY(std::find(pages.begin(), pages.end(), "Dry polishing") != pages.end());
                 QVERIFY(std::find(pages.begin(), pages.end(), "Wet polishing") != pages.end());
             }
-            for (int page = 1; page < m.screen->Pages()->count(); ++page) {
-                if (!m.screen->Pages()->isTabVisible(page)) {
+            for (int page = 1; page < m.screen->Values().Pages()->count(); ++page) {
+                if (!m.screen->Values().Pages()->isTabVisible(page)) {
                     continue;
                 }
-                m.screen->Pages()->setCurrentIndex(page);
+                m.screen->Values().Pages()->setCurrentIndex(page);
                 const auto pageFindings = uitest::CheckLayout(*m.screen);
                 QVERIFY2(pageFindings.empty(), uitest::DescribeLayout(pageFindings).c_str());
                 m.screen->grab().save(output + "/material-" + names[position - 1] + "-" +
-                                      m.screen->Pages()->tabText(page) + ".png");
+                                      m.screen->Values().Pages()->tabText(page) + ".png");
             }
-            m.screen->Pages()->setCurrentIndex(0);
+            m.screen->Values().Pages()->setCurrentIndex(0);
         }
         TAddMaterialForm add(&catalogue.Materials(), nullptr);
         add.show();
@@ -1266,18 +1271,19 @@ private slots:
         for (int position = 1; position <= 3; ++position) {
             m.screen->SelectPosition(position);
             QVERIFY(m.screen->CurrentTool() != nullptr);
-            for (int page = 0; page < m.screen->Pages()->count(); ++page) {
-                if (!m.screen->Pages()->isTabVisible(page)) {
+            for (int page = 0; page < m.screen->Values().Pages()->count(); ++page) {
+                if (!m.screen->Values().Pages()->isTabVisible(page)) {
                     continue;
                 }
-                m.screen->Pages()->setCurrentIndex(page);
+                m.screen->Values().Pages()->setCurrentIndex(page);
                 const auto findings = uitest::CheckLayout(*m.screen);
                 QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
                 m.screen->grab().save(
                     output + "/material-" + names[position - 1] +
-                    (page == 0 ? QString() : "-" + m.screen->Pages()->tabText(page)) + ".png");
+                    (page == 0 ? QString() : "-" + m.screen->Values().Pages()->tabText(page)) +
+                    ".png");
             }
-            m.screen->Pages()->setCurrentIndex(0);
+            m.screen->Values().Pages()->setCurrentIndex(0);
         }
     }
 

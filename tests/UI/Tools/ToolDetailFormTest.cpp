@@ -357,14 +357,14 @@ private slots:
         };
         std::vector<std::string> opened;
         std::vector<std::string> enabledWhileOpen;
-        screen->SetDialogRunner([&](QDialog& dialog) {
+        screen->Cycles().SetDialogRunner([&](QDialog& dialog) {
             opened.push_back(dialog.objectName().toStdString());
             enabledWhileOpen = enabled();
         });
         screen->Column(1).details->click();
         QCOMPARE(opened, std::vector<std::string>{"TToolMill1_8in2FluteDetailForm"});
         QCOMPARE(enabledWhileOpen, std::vector<std::string>{});
-        QVERIFY(screen->ToolStoreButton()->isEnabled());
+        QVERIFY(screen->Status().ToolStoreButton()->isEnabled());
         QVERIFY(screen->Column(1).calibrateLength->isEnabled());
         for (QPushButton* key : screen->GetKeypad()->findChildren<QPushButton*>()) {
             QVERIFY(key->isEnabled());

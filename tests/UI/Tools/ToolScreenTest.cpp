@@ -109,9 +109,11 @@ private slots:
             QCOMPARE(column.pick->text().simplified(), QString("Pick Tool"));
             QCOMPARE(column.calibrateLength->text().simplified(), QString("Calibrate Tool Length"));
         }
-        QCOMPARE(rig.screen->ToolStoreButton()->text().simplified(), QString("Open Tool Store"));
-        QCOMPARE(rig.screen->ChuckOpenButton()->text().simplified(), QString("Open Spindle Chuck"));
-        QCOMPARE(rig.screen->ChuckCloseButton()->text().simplified(),
+        QCOMPARE(rig.screen->Status().ToolStoreButton()->text().simplified(),
+                 QString("Open Tool Store"));
+        QCOMPARE(rig.screen->Status().ChuckOpenButton()->text().simplified(),
+                 QString("Open Spindle Chuck"));
+        QCOMPARE(rig.screen->Status().ChuckCloseButton()->text().simplified(),
                  QString("Close Spindle Chuck"));
         // Position 1 holds its cutter: type and style shown, its buttons there; position 2 is
         // empty: no style, no buttons.
@@ -373,20 +375,20 @@ private slots:
 
     void CurrentToolLabel() {
         ToolRig rig({{4, Cutter, 1}});
-        QLabel* label = rig.screen->CurrentToolLabel();
+        QLabel* label = rig.screen->Status().CurrentToolLabel();
         rig.machine.spindle.SetInstalledTool(rig.tools->FindTool(Cutter, 1), false);
-        rig.screen->ShowCurrentTool();
+        rig.screen->Status().ShowCurrentTool();
         QCOMPARE(label->text(), QString("Current Tool = 4"));
         rig.machine.spindle.clampClosed = false;
-        rig.screen->ShowCurrentTool();
+        rig.screen->Status().ShowCurrentTool();
         QCOMPARE(label->text(), QString("No Tool Installed"));
         // A tool in the clamp that none is recorded for: the countdown's ticks follow it.
         rig.machine.spindle.clampClosed = true;
         rig.machine.calls.FailOn("spindle.CheckToolKnown", 6303, 100);
-        rig.screen->StartToolUpdate();
+        rig.screen->Status().StartToolUpdate();
         int ticks = 0;
-        while (rig.screen->GetToolUpdateCount() > 0 && ticks < 100) {
-            rig.screen->ToolUpdateTick();
+        while (rig.screen->Status().GetToolUpdateCount() > 0 && ticks < 100) {
+            rig.screen->Status().ToolUpdateTick();
             ++ticks;
         }
         QCOMPARE(ticks, TToolForm::kToolUpdateTicks);
@@ -402,7 +404,7 @@ private slots:
         rig.screen->StatusTick();
         QCOMPARE(rig.screen->GetStatusBar()->GetPanelText(2).left(2), QString("X="));
         QVERIFY(rig.screen->GetStatusBar()->GetPanelText(6).startsWith("C="));
-        QVERIFY(rig.screen->FeedRateLabel()->text().isEmpty());
+        QVERIFY(rig.screen->Status().FeedRateLabel()->text().isEmpty());
         rig.machine.offline = true;
         rig.screen->StatusTick();
         QVERIFY(rig.screen->GetStatusBar()->GetPanelText(2).isEmpty());
@@ -412,22 +414,22 @@ private slots:
     // store the screen opened.
     void ToolStoreOpensAndCloses() {
         ToolRig rig({{1, Cutter, 1}});
-        QPushButton* store = rig.screen->ToolStoreButton();
+        QPushButton* store = rig.screen->Status().ToolStoreButton();
         rig.machine.store.arrives = false;
-        rig.screen->ToolStoreClick();
-        QVERIFY(!rig.screen->IsToolStoreOpen());
+        rig.screen->Status().ToolStoreClick();
+        QVERIFY(!rig.screen->Status().IsToolStoreOpen());
         QCOMPARE(store->text().simplified(), QString("Open Tool Store"));
         rig.machine.calls.FailOn("store.OpenAndExtend", 6401);
         rig.machine.store.arrives = true;
-        rig.screen->ToolStoreClick();
-        QVERIFY(!rig.screen->IsToolStoreOpen());
-        rig.screen->ToolStoreClick();
-        QVERIFY(rig.screen->IsToolStoreOpen());
+        rig.screen->Status().ToolStoreClick();
+        QVERIFY(!rig.screen->Status().IsToolStoreOpen());
+        rig.screen->Status().ToolStoreClick();
+        QVERIFY(rig.screen->Status().IsToolStoreOpen());
         QCOMPARE(store->text().simplified(), QString("Close Tool Store"));
         QVERIFY(rig.machine.store.IsExtendedAndOpen());
         QVERIFY(rig.screen->CanLeave());
         rig.screen->LeaveScreen();
-        QVERIFY(!rig.screen->IsToolStoreOpen());
+        QVERIFY(!rig.screen->Status().IsToolStoreOpen());
         QVERIFY(rig.machine.store.IsRetractedAndClosed());
         QCOMPARE(store->text().simplified(), QString("Open Tool Store"));
     }
@@ -438,25 +440,25 @@ private slots:
         ToolRig rig({{1, Cutter, 1}});
         testsupport::FakeSpindle& spindle = rig.machine.spindle;
         rig.boxes->QueueAnswer(2);
-        rig.screen->SpindleChuckOpenClick();
+        rig.screen->Status().SpindleChuckOpenClick();
         QVERIFY(spindle.IsClampClosed());
         QCOMPARE(rig.boxes.Shown().back().caption, std::string("Warning"));
         rig.boxes->QueueAnswer(1);
-        rig.screen->SpindleChuckOpenClick();
+        rig.screen->Status().SpindleChuckOpenClick();
         QVERIFY(spindle.IsClampOpen());
-        QCOMPARE(rig.screen->GetToolUpdateCount(), TToolForm::kToolUpdateTicks);
+        QCOMPARE(rig.screen->Status().GetToolUpdateCount(), TToolForm::kToolUpdateTicks);
         QCOMPARE(rig.machine.calls.Count("machine.AcknowledgeErrors"), size_t(1));
         spindle.on = true;
-        rig.screen->SpindleChuckCloseClick();
+        rig.screen->Status().SpindleChuckCloseClick();
         QVERIFY(spindle.IsClampOpen());
         QCOMPARE(rig.machine.calls.Count("machine.AcknowledgeErrors"), size_t(1));
         spindle.on = false;
-        rig.screen->SpindleChuckCloseClick();
+        rig.screen->Status().SpindleChuckCloseClick();
         QVERIFY(spindle.IsClampClosed());
         QCOMPARE(rig.machine.calls.Count("machine.AcknowledgeErrors"), size_t(2));
         spindle.on = true;
         rig.boxes->QueueAnswer(1);
-        rig.screen->SpindleChuckOpenClick();
+        rig.screen->Status().SpindleChuckOpenClick();
         QVERIFY(spindle.IsClampClosed());
         QCOMPARE(rig.machine.calls.Count("spindle.OpenClamp"), size_t(1));
         QCOMPARE(rig.machine.calls.Count("machine.AcknowledgeErrors"), size_t(2));
@@ -467,10 +469,10 @@ private slots:
         rig.machine.spindle.SetInstalledTool(nullptr, false);
         rig.screen->Column(3).setActive->click();
         QVERIFY(rig.machine.spindle.GetInstalledTool() == rig.tools->FindTool(Mill, 2));
-        QCOMPARE(rig.screen->CurrentToolLabel()->text(), QString("Current Tool = 3"));
-        rig.screen->SetActiveTool(5);
+        QCOMPARE(rig.screen->Status().CurrentToolLabel()->text(), QString("Current Tool = 3"));
+        rig.screen->Status().SetActiveTool(5);
         QVERIFY(rig.machine.spindle.GetInstalledTool() == nullptr);
-        QCOMPARE(rig.screen->CurrentToolLabel()->text(), QString("No Tool Installed"));
+        QCOMPARE(rig.screen->Status().CurrentToolLabel()->text(), QString("No Tool Installed"));
     }
 
     // Ctrl+C, pressed on the screen, reads the settings file back and follows the spindle's tool
@@ -486,7 +488,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(rig.screen));
         QTest::keyClick(rig.screen->Column(1).position, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(NSetup::Program().Automation, 1);
-        QCOMPARE(rig.screen->GetToolUpdateCount(), TToolForm::kToolUpdateTicks);
+        QCOMPARE(rig.screen->Status().GetToolUpdateCount(), TToolForm::kToolUpdateTicks);
         rig.screen->ControlTouched(rig.screen->Column(2).style);
         QTest::keyClick(rig.screen->Column(2).position, Qt::Key_C);
         QTest::keyClick(rig.screen->Column(2).position, Qt::Key_Left);
@@ -521,10 +523,10 @@ private slots:
                 made.push_back(position);
                 return std::make_unique<QDialog>(owner);
             });
-            screen->SetDialogRunner([&](QDialog&) {
+            screen->Cycles().SetDialogRunner([&](QDialog&) {
                 inside = NSetup::Program().Automation;
                 controlsOff = !screen->Column(2).details->isEnabled() &&
-                              !screen->ToolStoreButton()->isEnabled();
+                              !screen->Status().ToolStoreButton()->isEnabled();
                 if (c.throws) {
                     throw std::runtime_error("dialog failed");
                 }

@@ -83,15 +83,15 @@ protected:
     // Starts the cycle as the button does and serves the screen until it has released it.
     void Run(TCycle kind, int position = 0) {
         if (kind == TCycle::CleanWheel) {
-            mScreen->CleanButton(position)->click();
+            mScreen->Counters().CleanButton(position)->click();
         } else {
-            mScreen->UtilityButton(kind)->click();
+            mScreen->Cycles().UtilityButton(kind)->click();
         }
-        ASSERT_NE(mScreen->GetCycle(), nullptr);
+        ASSERT_NE(mScreen->Cycles().GetCycle(), nullptr);
         ASSERT_TRUE(Eventually(
             [&] {
                 QCoreApplication::processEvents();
-                return mScreen->GetCycle() == nullptr;
+                return mScreen->Cycles().GetCycle() == nullptr;
             },
             1200000));
         ASSERT_TRUE(mEnd.seen);
@@ -121,7 +121,7 @@ TEST_F(MaintenanceOnPlc, CleanInteriorAsksAtEachCleaningStepAndPutsTheStoreBack)
     EXPECT_EQ(Titles(),
               (std::vector<std::string>{"Clean Tool Store", "Clean Machine", "Clean B Axis"}));
     EXPECT_TRUE(mMachine->GetToolStore()->IsRetractedAndClosed());
-    EXPECT_FALSE(mScreen->GetBusyBox()->isVisible());
+    EXPECT_FALSE(mScreen->Cycles().GetBusyBox()->isVisible());
 }
 
 TEST_F(MaintenanceOnPlc, DailyProbeCalibrationAsksForTheDisk) {

@@ -99,7 +99,7 @@ protected:
     bool CyclesLetGo() {
         return Eventually([&] {
             QCoreApplication::processEvents();
-            return !mScreen->IsCycleHeld();
+            return !mScreen->Cycles().IsCycleHeld();
         });
     }
     // The busy box's Abort, pressed as soon as the box is shown.
@@ -107,13 +107,14 @@ protected:
         QMetaObject::invokeMethod(
             qApp,
             [this] {
-                if (mScreen->BusyBox() != nullptr && mScreen->BusyBox()->isVisible()) {
-                    mScreen->BusyBox()->done(TBusyBoxScreen::kAbort);
+                if (mScreen->Cycles().BusyBox() != nullptr &&
+                    mScreen->Cycles().BusyBox()->isVisible()) {
+                    mScreen->Cycles().BusyBox()->done(TBusyBoxScreen::kAbort);
                 }
             },
             Qt::QueuedConnection);
     }
-    QString Caption() const { return mScreen->ToolStoreButton()->text().simplified(); }
+    QString Caption() const { return mScreen->Status().ToolStoreButton()->text().simplified(); }
 
     NScriptedMessageService mMessages;
     NSetup mSaved;
@@ -124,21 +125,21 @@ protected:
 }  // namespace
 
 TEST_F(ToolScreenOnPlc, TheToolStoreOpensAndCloses) {
-    ASSERT_TRUE(mScreen->ToolStoreButton()->isEnabled());
-    mScreen->ToolStoreClick();
-    EXPECT_TRUE(mScreen->IsToolStoreOpen());
+    ASSERT_TRUE(mScreen->Status().ToolStoreButton()->isEnabled());
+    mScreen->Status().ToolStoreClick();
+    EXPECT_TRUE(mScreen->Status().IsToolStoreOpen());
     EXPECT_TRUE(mMachine->GetToolStore()->IsExtendedAndOpen());
     EXPECT_EQ(Caption(), QString("Close Tool Store"));
-    mScreen->ToolStoreClick();
-    EXPECT_FALSE(mScreen->IsToolStoreOpen());
+    mScreen->Status().ToolStoreClick();
+    EXPECT_FALSE(mScreen->Status().IsToolStoreOpen());
     EXPECT_TRUE(mMachine->GetToolStore()->IsRetractedAndClosed());
     EXPECT_EQ(Caption(), QString("Open Tool Store"));
 }
 
 TEST_F(ToolScreenOnPlc, AStuckStoreDoorLeavesTheFlagAndCaption) {
     ASSERT_NE(Control("<Fault kind=\"stuck\" part=\"store-door\"/>").find("Ok"), std::string::npos);
-    mScreen->ToolStoreClick();
-    EXPECT_FALSE(mScreen->IsToolStoreOpen());
+    mScreen->Status().ToolStoreClick();
+    EXPECT_FALSE(mScreen->Status().IsToolStoreOpen());
     EXPECT_EQ(Caption(), QString("Open Tool Store"));
 }
 
@@ -152,26 +153,26 @@ TEST_F(ToolScreenOnPlc, LengthCalibrationsMeasureEveryToolOrTheOneAtAPosition) {
         SCOPED_TRACE(c.id);
         const size_t before = Requests(50);
         // Returns once the cycle has ended: its end closes the busy box.
-        mScreen->CalibrateLength(c.position);
-        EXPECT_EQ(mScreen->GetStartedCalibrationId(), c.id);
+        mScreen->Cycles().CalibrateLength(c.position);
+        EXPECT_EQ(mScreen->Cycles().GetStartedCalibrationId(), c.id);
         ASSERT_TRUE(CyclesLetGo());
         EXPECT_TRUE(CycleLogged(c.logged));
         EXPECT_GT(Requests(50), before);
-        EXPECT_TRUE(mScreen->AllCalibrateButton()->isEnabled());
-        EXPECT_TRUE(mScreen->CurrentToolLabel()->isVisibleTo(mScreen.get()));
+        EXPECT_TRUE(mScreen->Cycles().AllCalibrateButton()->isEnabled());
+        EXPECT_TRUE(mScreen->Status().CurrentToolLabel()->isVisibleTo(mScreen.get()));
     }
-    EXPECT_EQ(mScreen->GetEndedCycleCount(), 2);
+    EXPECT_EQ(mScreen->Cycles().GetEndedCycleCount(), 2);
 }
 
 TEST_F(ToolScreenOnPlc, NoLengthCalibrationOrPickWithoutAKnownToolInTheSpindle) {
     mMachine->GetSpindle()->SetInstalledTool(nullptr, false);
     Reports reports;
     const size_t before = Requests(50);
-    mScreen->CalibrateLength(3);
-    mScreen->PickTool(3);
+    mScreen->Cycles().CalibrateLength(3);
+    mScreen->Cycles().PickTool(3);
     EXPECT_EQ(reports.numbers, (std::vector<int32_t>{10411, 10411}));
-    EXPECT_FALSE(mScreen->IsCycleHeld());
-    EXPECT_EQ(mScreen->GetStartedCalibrationId(), 0);
+    EXPECT_FALSE(mScreen->Cycles().IsCycleHeld());
+    EXPECT_EQ(mScreen->Cycles().GetStartedCalibrationId(), 0);
     EXPECT_EQ(Requests(50), before);
 }
 
@@ -180,14 +181,14 @@ TEST_F(ToolScreenOnPlc, NoLengthCalibrationOrPickWithoutAKnownToolInTheSpindle) 
 TEST_F(ToolScreenOnPlc, SetActiveWithNoToolInTheSpindleReportsIt) {
     NSpindle* spindle = mMachine->GetSpindle();
     mMessages.QueueAnswer(1);
-    mScreen->SpindleChuckOpenClick();
+    mScreen->Status().SpindleChuckOpenClick();
     ASSERT_TRUE(Eventually([&] { return spindle->IsClampOpen(); }));
     ASSERT_EQ(Control("<Vice tool=\"0\"/>"), "<Ok/>");
-    mScreen->SpindleChuckCloseClick();
+    mScreen->Status().SpindleChuckCloseClick();
     ASSERT_TRUE(
         Eventually([&] { return spindle->IsClampClosed() && !spindle->IsToolInstalled(); }));
     Reports reports;
-    mScreen->SetActiveTool(3);
+    mScreen->Status().SetActiveTool(3);
     EXPECT_EQ(reports.numbers, (std::vector<int32_t>{10413}));
     EXPECT_EQ(spindle->GetInstalledTool(), nullptr);
     EXPECT_EQ(spindle->GetInstalledToolIndex(), -1);
@@ -202,7 +203,7 @@ TEST_F(ToolScreenOnPlc, CtrlCClosesTheBusyBoxOfARunningCycle) {
     QMetaObject::invokeMethod(
         qApp,
         [this, automation] {
-            TBusyBoxScreen* box = mScreen->BusyBox();
+            TBusyBoxScreen* box = mScreen->Cycles().BusyBox();
             if (box != nullptr && box->isVisible()) {
                 NSetup::Program().Automation = automation + 5;
                 QKeyEvent key(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));
@@ -210,12 +211,12 @@ TEST_F(ToolScreenOnPlc, CtrlCClosesTheBusyBoxOfARunningCycle) {
             }
         },
         Qt::QueuedConnection);
-    mScreen->CalibrateLength(3);
-    EXPECT_TRUE(mScreen->IsCycleHeld());
-    EXPECT_FALSE(mScreen->BusyBox()->isVisible());
+    mScreen->Cycles().CalibrateLength(3);
+    EXPECT_TRUE(mScreen->Cycles().IsCycleHeld());
+    EXPECT_FALSE(mScreen->Cycles().BusyBox()->isVisible());
     EXPECT_EQ(NSetup::Program().Automation, automation);
     ASSERT_TRUE(CyclesLetGo());
-    EXPECT_EQ(mScreen->GetEndedCycleCount(), 1);
+    EXPECT_EQ(mScreen->Cycles().GetEndedCycleCount(), 1);
 }
 
 class ToolScreenOnStockedPlc : public ToolScreenOnPlc {
@@ -225,54 +226,55 @@ protected:
 
 TEST_F(ToolScreenOnStockedPlc, PickBringsTheToolOfThePositionIntoTheSpindle) {
     ASSERT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 1);
-    mScreen->PickTool(3);
+    mScreen->Cycles().PickTool(3);
     ASSERT_TRUE(CyclesLetGo());
     EXPECT_EQ(mMachine->GetSpindle()->GetInstalledToolIndex(), 3);
     EXPECT_TRUE(mScreen->Column(3).pick->isEnabled());
-    EXPECT_EQ(mScreen->GetEndedCycleCount(), 1);
+    EXPECT_EQ(mScreen->Cycles().GetEndedCycleCount(), 1);
 }
 
 TEST_F(ToolScreenOnPlc, AnAbortedCycleIsHeldWithTheMachineButtonsOffUntilItsEnd) {
     AbortWhenShown();
-    mScreen->CalibrateLength(3);
+    mScreen->Cycles().CalibrateLength(3);
     // The busy box gave the screen back; the cycle runs on and is kept.
-    ASSERT_TRUE(mScreen->IsCycleHeld());
-    NCalibrationCycle* running = mScreen->GetCalibrationCycle();
-    EXPECT_TRUE(mScreen->CurrentToolLabel()->isVisibleTo(mScreen.get()));
-    for (QPushButton* button : {mScreen->AllCalibrateButton(), mScreen->Column(3).pick,
-                                mScreen->Column(3).calibrateLength, mScreen->ChuckOpenButton(),
-                                mScreen->ChuckCloseButton(), mScreen->ToolStoreButton()}) {
+    ASSERT_TRUE(mScreen->Cycles().IsCycleHeld());
+    NCalibrationCycle* running = mScreen->Cycles().GetCalibrationCycle();
+    EXPECT_TRUE(mScreen->Status().CurrentToolLabel()->isVisibleTo(mScreen.get()));
+    for (QPushButton* button :
+         {mScreen->Cycles().AllCalibrateButton(), mScreen->Column(3).pick,
+          mScreen->Column(3).calibrateLength, mScreen->Status().ChuckOpenButton(),
+          mScreen->Status().ChuckCloseButton(), mScreen->Status().ToolStoreButton()}) {
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     }
     EXPECT_TRUE(mScreen->Column(3).details->isEnabled());
     // A new start of either kind and a forced chuck leave the running cycle alone.
     const bool clampOpen = mMachine->GetSpindle()->IsClampOpen();
-    mScreen->PickTool(3);
-    mScreen->CalibrateLength(0);
-    mScreen->SpindleChuckCloseClick();
-    mScreen->SpindleChuckOpenClick();
-    EXPECT_EQ(mScreen->GetCalibrationCycle(), running);
-    EXPECT_EQ(mScreen->GetToolChangeCycle(), nullptr);
-    EXPECT_EQ(mScreen->GetStartedCalibrationId(), 23);
+    mScreen->Cycles().PickTool(3);
+    mScreen->Cycles().CalibrateLength(0);
+    mScreen->Status().SpindleChuckCloseClick();
+    mScreen->Status().SpindleChuckOpenClick();
+    EXPECT_EQ(mScreen->Cycles().GetCalibrationCycle(), running);
+    EXPECT_EQ(mScreen->Cycles().GetToolChangeCycle(), nullptr);
+    EXPECT_EQ(mScreen->Cycles().GetStartedCalibrationId(), 23);
     ASSERT_TRUE(CyclesLetGo());
     EXPECT_EQ(mMachine->GetSpindle()->IsClampOpen(), clampOpen);
-    EXPECT_TRUE(mScreen->AllCalibrateButton()->isEnabled());
-    EXPECT_TRUE(mScreen->ChuckCloseButton()->isEnabled());
+    EXPECT_TRUE(mScreen->Cycles().AllCalibrateButton()->isEnabled());
+    EXPECT_TRUE(mScreen->Status().ChuckCloseButton()->isEnabled());
     // Once it has ended a new start runs.
-    mScreen->CalibrateLength(0);
-    EXPECT_EQ(mScreen->GetStartedCalibrationId(), 20);
+    mScreen->Cycles().CalibrateLength(0);
+    EXPECT_EQ(mScreen->Cycles().GetStartedCalibrationId(), 20);
     ASSERT_TRUE(CyclesLetGo());
-    EXPECT_EQ(mScreen->GetEndedCycleCount(), 2);
+    EXPECT_EQ(mScreen->Cycles().GetEndedCycleCount(), 2);
 }
 
 TEST_F(ToolScreenOnPlc, LeavingWhileACycleRunsKeepsItUntilItsEnd) {
     AbortWhenShown();
-    mScreen->CalibrateLength(0);
-    ASSERT_TRUE(mScreen->IsCycleHeld());
+    mScreen->Cycles().CalibrateLength(0);
+    ASSERT_TRUE(mScreen->Cycles().IsCycleHeld());
     mScreen->LeaveScreen();
     mScreen->hide();
-    EXPECT_TRUE(mScreen->IsCycleHeld());
+    EXPECT_TRUE(mScreen->Cycles().IsCycleHeld());
     // The end closes the busy box and lets the cycle go while the screen is hidden.
     ASSERT_TRUE(CyclesLetGo());
-    EXPECT_EQ(mScreen->GetEndedCycleCount(), 1);
+    EXPECT_EQ(mScreen->Cycles().GetEndedCycleCount(), 1);
 }
