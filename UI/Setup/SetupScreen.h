@@ -8,7 +8,8 @@
 // The form builds the pages and holds the screen's items in their order; its parts, each reached
 // through one accessor, do the rest:
 //   Editing()       the current row, the touches and keys, the access lock's guard (SetupEditing.h)
-//   MachineRows()   the machine's settings on the pages and the rows that act on the machine
+//   MachineRows()   the machine's settings on the pages, the rows that act on the machine
+//                   (SetupMachineRows.h)
 //   HostRows()      the host link's rows and its restart (SetupHostRows.h)
 //   Lists()         the material and tool lists filled from the catalogue (SetupLists.h)
 //   Folders()       the Jobs and Frames folder rows (SetupFolders.h)
