@@ -1,8 +1,10 @@
-// The setup screen's Save / Restore commands: the system backup and the restore.
+#include "UI/Setup/SetupBackup.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -14,22 +16,27 @@
 #include "UI/Backup/RestoreBackupForm.h"
 #include "UI/Backup/SignedPackage.h"
 #include "UI/Backup/UpdateSoftwareForm.h"
+#include "UI/Items/CaptionItems.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
-#include "UI/Setup/SetupScreen.h"
+#include "UI/Setup/CommLogForm.h"
+#include "UI/Setup/SetupControls.h"
+#include "UI/Setup/SetupEditing.h"
+#include "UI/Setup/SetupMachine.h"
+#include "UI/Setup/SetupTexts.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Statusscreen.h"
 #include "src/job/NJob.h"
-#include "src/utils/core/NClock.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NMessageService.h"
-#include "src/utils/devices/NTopWindows.h"
 #include "src/utils/devices/NUsbDrive.h"
+
+using NSetupControls::Caption;
 
 namespace {
 
@@ -45,20 +52,88 @@ NBackup::TStamp LocalNow() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
 }
 
-void ShowBox(CTextItem* item, uint32_t flags) {
-    if (auto* box = dynamic_cast<CMsgBox*>(item)) {
-        box->Show(flags);
-    }
+void NotAvailable(const char* what) {
+    NLog::Write(BackupLog(), NLogCategory::Ui, 2, "%s is not available.", what);
 }
+
+// The buttons: name, key, caption.
+struct TButton {
+    const char* name;
+    const char* key;
+    const char* caption;
+};
+constexpr TButton kButtons[] = {
+    {"UpdateSoftware", "BTN_UPDATE_SOFTWARE", "Upd SW Jobs or Frames"},
+    {"BackupSystem", "BTN_BACKUP_SYSTEM", "Backup System"},
+    {"SaveCNCStatusButton", "BTN_SAVE_CNC_STATUS", "Save CNC Status"},
+    {"ViewCommLog", "BTN_VIEW_COMM_LOG", "View Comm Log"},
+    {"Revertix", "BTN_RESTORE_SYSTEM", "Restore System"},
+    {"InternetUpdateButton", nullptr, "Internet Update"},
+};
 
 }  // namespace
 
-bool TSetupForm::BackupSystemClick(bool fromButton) {
+TSetupBackup::TSetupBackup(TScreenContext& context, TSetupMachine* machine, TBlankForm& form,
+                           TItemList& items, TSetupEditing& lock, const TSetupTexts& texts)
+    : mContext(context),
+      mMachine(machine),
+      mForm(form),
+      mItems(items),
+      mLock(lock),
+      mTexts(texts) {}
+
+void TSetupBackup::Create(TItemList& items) {
+    auto* box = new QGroupBox(Caption("Save / Restore"), &mForm);
+    box->setObjectName("SaveRestoreBox");
+    box->setGeometry(372, 556, 281, 156);
+    items.push_back(new CGroupBoxItem("GBX_SAVE_RESTORE", box, Caption("Save / Restore")));
+    int index = 0;
+    for (const TButton& declaration : kButtons) {
+        QPushButton* button =
+            NSetupControls::MakeButton(box, declaration.name, Caption(declaration.caption),
+                                       QRect(8 + (index % 3) * 91, 22 + (index / 3) * 66, 85, 60));
+        const char* name = declaration.name;
+        QObject::connect(button, &QPushButton::clicked, &mForm, [this, name] {
+            if (std::strcmp(name, "ViewCommLog") == 0) {
+                ViewCommLog();
+            } else if (std::strcmp(name, "BackupSystem") == 0) {
+                BackupSystemClick(true);
+            } else if (std::strcmp(name, "Revertix") == 0) {
+                RevertixClick();
+            } else if (std::strcmp(name, "UpdateSoftware") == 0) {
+                UpdateSoftwareClick();
+            } else if (std::strcmp(name, "InternetUpdateButton") == 0) {
+                InternetUpdateButtonClick();
+            } else {
+                NotAvailable(name);
+                FocusStatusBar();
+            }
+        });
+        if (declaration.key != nullptr) {
+            items.push_back(new CButtonItem(declaration.key, button, Caption(declaration.caption)));
+        }
+        ++index;
+    }
+    box->findChild<QPushButton*>("SaveCNCStatusButton")->hide();
+}
+
+void TSetupBackup::FocusStatusBar() {
+    mForm.GetStatusBar()->setFocus();
+}
+
+void TSetupBackup::ViewCommLog() {
+    if (mCommLog == nullptr) {
+        mCommLog = new TCommLogForm(mContext.Language(), &mForm);
+    }
+    mCommLog->exec();
+    FocusStatusBar();
+}
+
+bool TSetupBackup::BackupSystemClick(bool fromButton) {
     NBackup::TRequest request;
     request.copyFolder = NUtils::FindUsbDrive();
     if (request.copyFolder.empty() && fromButton) {
-        ShowBox(FindItem("MSG_NO_EXTERNAL_DRIVE"),
-                NMessageBox::kOk | NMessageBox::kIconInformation);
+        mTexts.ShowBox("MSG_NO_EXTERNAL_DRIVE", NMessageBox::kOk | NMessageBox::kIconInformation);
     }
     // What the backup takes of the job and the machine is read here, on the screens' thread.
     request.stamp = mBackupClock ? mBackupClock() : LocalNow();
@@ -74,9 +149,7 @@ bool TSetupForm::BackupSystemClick(bool fromButton) {
     if (wait == nullptr) {
         mLastBackup = NBackup::Run(request);
     } else {
-        if (auto* text = dynamic_cast<CStringItem*>(FindItem("STR_BACKING_UP_SYSTEM_FILES"))) {
-            wait->GetStatus()->setText(text->GetText());
-        }
+        wait->GetStatus()->setText(mTexts.String("STR_BACKING_UP_SYSTEM_FILES")->GetText());
         TStatusThread worker(wait);
         worker.SetCallback(
             [this, &request](TStatusThread&) { mLastBackup = NBackup::Run(request); });
@@ -86,40 +159,35 @@ bool TSetupForm::BackupSystemClick(bool fromButton) {
     if (!mLastBackup.archived) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The backup failed: %s.",
                     mLastBackup.error.c_str());
-        ShowBox(FindItem("MSG_UNABLE_TO_BACKUP"), NMessageBox::kOk | NMessageBox::kIconInformation);
+        mTexts.ShowBox("MSG_UNABLE_TO_BACKUP", NMessageBox::kOk | NMessageBox::kIconInformation);
     } else if (mLastBackup.copyTried && !mLastBackup.copied) {
-        ShowBox(FindItem("MSG_BACKUP_NOT_COPIED"), NMessageBox::kOk | NMessageBox::kIconWarning);
+        mTexts.ShowBox("MSG_BACKUP_NOT_COPIED", NMessageBox::kOk | NMessageBox::kIconWarning);
     } else {
         NLog::Write(BackupLog(), NLogCategory::Ui, 3, "The system was backed up to %s%s.",
                     mLastBackup.archivePath.c_str(), mLastBackup.copied ? " and the drive" : "");
     }
     if (fromButton) {
-        GetStatusBar()->setFocus();
+        FocusStatusBar();
     }
     NBackup::Prune(NFolders::kBackups);
     return mLastBackup.archived;
 }
 
-bool TSetupForm::PassAccessLock() {
-    GetStatusBar()->setFocus();
-    return HasAccess();
-}
-
-void TSetupForm::SaveShownSettings() {
+void TSetupBackup::SaveShownSettings() {
     CLanguage::StoreItems(mItems);
-    if (!Settings().Save()) {
+    if (!mContext.settings->Save()) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
-                    Settings().FilePath().c_str());
+                    mContext.settings->FilePath().c_str());
     }
 }
 
-void TSetupForm::RevertixClick() {
-    if (!PassAccessLock()) {
+void TSetupBackup::RevertixClick() {
+    if (!mLock.PassAccessLock()) {
         return;
     }
-    TRestoreBackupForm chooser(mContext.Language(), this);
+    TRestoreBackupForm chooser(mContext.Language(), &mForm);
     if (!chooser.FindBackups()) {
-        ShowBox(FindItem("MSG_NO_BACKUP_FOUND"), NMessageBox::kOk | NMessageBox::kIconInformation);
+        mTexts.ShowBox("MSG_NO_BACKUP_FOUND", NMessageBox::kOk | NMessageBox::kIconInformation);
         return;
     }
     // The settings on disk are what the screen shows before anything is handed over.
@@ -132,7 +200,7 @@ void TSetupForm::RevertixClick() {
     if (!started.started) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The restore was not started: %s.",
                     started.error.c_str());
-        ShowBox(FindItem("MSG_RESTORE_NOT_STARTED"), NMessageBox::kOk | NMessageBox::kIconWarning);
+        mTexts.ShowBox("MSG_RESTORE_NOT_STARTED", NMessageBox::kOk | NMessageBox::kIconWarning);
         return;
     }
     NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Restoring %s; the program ends.",
@@ -185,8 +253,8 @@ bool CopyJob(const std::string& from, const std::string& name) {
 
 }  // namespace
 
-void TSetupForm::UpdateSoftwareClick() {
-    if (!PassAccessLock()) {
+void TSetupBackup::UpdateSoftwareClick() {
+    if (!mLock.PassAccessLock()) {
         return;
     }
     SaveShownSettings();
@@ -195,7 +263,7 @@ void TSetupForm::UpdateSoftwareClick() {
         NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Update: no USB drive.");
         return;
     }
-    TUpdateSoftwareForm chooser(mContext.Language(), this);
+    TUpdateSoftwareForm chooser(mContext.Language(), &mForm);
     const bool installers = chooser.FindInstallers(drive);
     int failed = 0;
     const std::vector<std::string> frames = FilesOf(drive + "/Frames", ".frame");
@@ -211,7 +279,7 @@ void TSetupForm::UpdateSoftwareClick() {
         }
     }
     if (!frames.empty()) {
-        ShowBox(FindItem("MSG_FRAMES_ADDED"), NMessageBox::kOk);
+        mTexts.ShowBox("MSG_FRAMES_ADDED", NMessageBox::kOk);
     }
     const std::vector<std::string> jobs = FilesOf(drive + "/Jobs", ".job");
     int copied = 0;
@@ -226,13 +294,13 @@ void TSetupForm::UpdateSoftwareClick() {
         }
     }
     if (copied > 0) {
-        ShowBox(FindItem("MSG_JOBS_ADDED"), NMessageBox::kOk);
+        mTexts.ShowBox("MSG_JOBS_ADDED", NMessageBox::kOk);
     }
     if (failed > 0) {
-        ShowBox(FindItem("MSG_IMPORT_FAILED"), NMessageBox::kOk | NMessageBox::kIconWarning);
+        mTexts.ShowBox("MSG_IMPORT_FAILED", NMessageBox::kOk | NMessageBox::kIconWarning);
     }
     if (!installers && frames.empty() && jobs.empty()) {
-        ShowBox(FindItem("MSG_SOFTWARE_NOT_UPDATED"), NMessageBox::kOk);
+        mTexts.ShowBox("MSG_SOFTWARE_NOT_UPDATED", NMessageBox::kOk);
     }
     if (!installers || chooser.exec() != QDialog::Accepted) {
         return;
@@ -243,7 +311,7 @@ void TSetupForm::UpdateSoftwareClick() {
                         mPackageKey, error);
     if (!staged.IsStaged()) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Update refused: %s.", error.c_str());
-        ShowBox(FindItem("MSG_PACKAGE_REFUSED"), NMessageBox::kOk | NMessageBox::kIconWarning);
+        mTexts.ShowBox("MSG_PACKAGE_REFUSED", NMessageBox::kOk | NMessageBox::kIconWarning);
         return;
     }
     // Started from the descriptor it was verified from.
@@ -252,8 +320,7 @@ void TSetupForm::UpdateSoftwareClick() {
     if (!started.started) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The installer was not started: %s.",
                     started.error.c_str());
-        ShowBox(FindItem("MSG_INSTALLER_NOT_STARTED"),
-                NMessageBox::kOk | NMessageBox::kIconWarning);
+        mTexts.ShowBox("MSG_INSTALLER_NOT_STARTED", NMessageBox::kOk | NMessageBox::kIconWarning);
         return;
     }
     NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Installing %s; the program ends.",
@@ -265,103 +332,14 @@ void TSetupForm::UpdateSoftwareClick() {
     }
 }
 
-bool TSetupForm::LaunchRemoteSupportClick() {
-    GetStatusBar()->setFocus();
-    const std::string& program = mContext.remoteSupport;
-    std::error_code ec;
-    if (program.empty() || !std::filesystem::exists(program, ec)) {
-        NLog::Write(BackupLog(), NLogCategory::Ui, 2, "No remote-support program%s%s.",
-                    program.empty() ? "" : " at ", program.c_str());
-        return false;
-    }
-    if (!HasAccess()) {
-        return false;
-    }
-    // In a process group of its own: what it starts counts as the program, also once a
-    // launcher has ended.
-    const NHandOver::TStarted started = NHandOver::Start(program, {}, true);
-    if (!started.started) {
-        NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Remote support was not started: %s.",
-                    started.error.c_str());
-        ShowBox(FindItem("MSG_REMOTE_NOT_STARTED"), NMessageBox::kOk | NMessageBox::kIconWarning);
-        return false;
-    }
-    // Without a program of its own to wait for, the started program runs while its process or
-    // one it started runs (a script's process is its shell's).
-    const bool ownProcess = mContext.remoteSupportProcess.empty();
-    const std::string sought = ownProcess ? std::filesystem::path(program).filename().string()
-                                          : mContext.remoteSupportProcess;
-    enum class TOutcome { Up, Ended, TimedOut };
-    TOutcome outcome = TOutcome::TimedOut;
-    const auto wait = [&outcome, &sought, ownProcess, pid = started.pid] {
-        constexpr uint32_t kPollMs = 100;
-        // A launcher may end just after starting the program it launches: once it has ended,
-        // the program has this long to appear.
-        constexpr uint32_t kAfterEndMs = 5000;
-        uint32_t endedAt = 0;
-        bool ended = false;
-        bool listMissing = false;
-        for (uint32_t waited = 0; waited < kRemoteSupportWaitMs; waited += kPollMs) {
-            // Up once a top-level window of the program exists, hidden or not (while no other
-            // process is named, of any process of its own group); where the desktop lists no
-            // windows, once the program (or a process of its group) runs.
-            const NTopWindows::TAnswer window = ownProcess
-                                                    ? NTopWindows::FindTopWindowOfGroup(pid, false)
-                                                    : NTopWindows::FindTopWindow(sought, false);
-            if (window == NTopWindows::TAnswer::NoList && !listMissing) {
-                listMissing = true;
-                NLog::Write(BackupLog(), NLogCategory::Ui, 3,
-                            "The desktop lists no windows: remote support is up once %s runs.",
-                            sought.c_str());
-            }
-            if (window == NTopWindows::TAnswer::Found ||
-                (window == NTopWindows::TAnswer::NoList &&
-                 (NHandOver::IsProgramRunning(sought) ||
-                  (ownProcess && NHandOver::IsGroupRunning(pid))))) {
-                outcome = TOutcome::Up;
-                return;
-            }
-            if (!ended && NHandOver::HasEnded(pid)) {
-                ended = true;
-                endedAt = waited;
-            }
-            if (ended && waited - endedAt >= kAfterEndMs) {
-                outcome = TOutcome::Ended;
-                return;
-            }
-            NUtils::NClock::Sleep(kPollMs);
-        }
-    };
-    TStatusForm* form = TStatusForm::Program();
-    if (form == nullptr) {
-        wait();
-    } else {
-        if (auto* text = dynamic_cast<CStringItem*>(FindItem("STR_LAUNCHING_REMOTE_ACCESS"))) {
-            form->GetStatus()->setText(text->GetText());
-        }
-        TStatusThread worker(form);
-        worker.SetCallback([&wait](TStatusThread&) { wait(); });
-        worker.Resume();
-        form->exec();
-    }
-    if (outcome == TOutcome::Up) {
-        NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Remote support is up.");
-        return true;
-    }
-    NLog::Write(BackupLog(), NLogCategory::Ui, 1, "Remote support %s before %s ran.",
-                outcome == TOutcome::Ended ? "ended" : "timed out", sought.c_str());
-    ShowBox(FindItem("MSG_REMOTE_NOT_STARTED"), NMessageBox::kOk | NMessageBox::kIconWarning);
-    return false;
-}
-
-void TSetupForm::InternetUpdateButtonClick() {
-    if (!PassAccessLock()) {
+void TSetupBackup::InternetUpdateButtonClick() {
+    if (!mLock.PassAccessLock()) {
         return;
     }
     // The settings on disk are what the screen shows before an installer may take over.
     SaveShownSettings();
     if (mInternetUpdate == nullptr) {
-        mInternetUpdate = new TInternetUpdateForm(mContext.Language(), this);
+        mInternetUpdate = new TInternetUpdateForm(mContext.Language(), &mForm);
     }
     mInternetUpdate->SetServer(mContext.updateServer);
     mInternetUpdate->SetMachine(mMachine != nullptr ? mMachine->GetSerialNumber() : std::string(),
@@ -375,7 +353,7 @@ void TSetupForm::InternetUpdateButtonClick() {
         }
     });
     mInternetUpdate->SetNotice([this](const char* key) {
-        ShowBox(FindItem(key), NMessageBox::kOk | NMessageBox::kIconWarning);
+        mTexts.ShowBox(key, NMessageBox::kOk | NMessageBox::kIconWarning);
     });
     if (!mInternetUpdate->ConnectDownload()) {
         return;
@@ -384,5 +362,5 @@ void TSetupForm::InternetUpdateButtonClick() {
     mInternetUpdate->SetBackupRoutine(
         [this] { return BackupSystemClick(false) ? mLastBackup.archivePath : std::string(); });
     mInternetUpdate->exec();
-    GetStatusBar()->setFocus();
+    FocusStatusBar();
 }

@@ -1,23 +1,35 @@
-// The setup screen's lists filled from the catalogue: the default material, the safety-bevel tool
-// and the carving tool. A tool list that finds its setting naming no tool of its kind shows the
-// tool it takes in its place; the setting keeps the stored value until the operator chooses one.
+#include "UI/Setup/SetupLists.h"
+
+#include <QLabel>
+#include <QWidget>
 
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Settings/Setup.h"
-#include "UI/Setup/SetupPages.h"
-#include "UI/Setup/SetupScreen.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
 #include "src/materials/NTool.h"
 
-#include <QLabel>
-#include <QWidget>
+TSetupLists::TSetupLists(NSetup& settings, const NSettingRows::TRowBuilder& rows)
+    : mSettings(settings), mRows(rows) {}
 
-void TSetupForm::FillDefaultMaterialList() {
-    const NSetupRows::TBuiltRow* row = Row("LST_DEFAULT_MATERIAL");
-    NListOfTools* tools = Settings().GetToolCatalogue();
+TSetupLists::~TSetupLists() = default;
+
+void TSetupLists::Fill() {
+    FillDefaultMaterialList();
+    FillSafetyBevelToolList();
+    FillCarvingToolList();
+}
+
+void TSetupLists::KeepStoredTools() {
+    mListDefaults[0].Keep(mSettings.DefaultSBTool);
+    mListDefaults[1].Keep(mSettings.CarvingTool);
+}
+
+void TSetupLists::FillDefaultMaterialList() {
+    const NSettingRows::TBuiltRow* row = Row("LST_DEFAULT_MATERIAL");
+    NListOfTools* tools = mSettings.GetToolCatalogue();
     NListOfMaterials* materials = tools != nullptr ? tools->GetMaterials() : nullptr;
     if (row == nullptr) {
         return;
@@ -46,9 +58,9 @@ void TSetupForm::FillDefaultMaterialList() {
     item->SetActive(true);
 }
 
-void TSetupForm::FillSafetyBevelToolList() {
-    const NSetupRows::TBuiltRow* row = Row("LST_DEFAULT_SB_TOOL");
-    NListOfTools* tools = Settings().GetToolCatalogue();
+void TSetupLists::FillSafetyBevelToolList() {
+    const NSettingRows::TBuiltRow* row = Row("LST_DEFAULT_SB_TOOL");
+    NListOfTools* tools = mSettings.GetToolCatalogue();
     if (row == nullptr) {
         return;
     }
@@ -77,27 +89,27 @@ void TSetupForm::FillSafetyBevelToolList() {
                 "", QString::fromUtf8(names[k]), found[k], row->group, row->control));
         }
     }
-    mListDefaults[0].Found(Settings().DefaultSBTool);
+    mListDefaults[0].Found(mSettings.DefaultSBTool);
     const bool choice = mSafetyBevelEntries.size() >= 2;
     row->label->setVisible(choice);
     row->control->setVisible(choice);
     // A hidden row leaves its setting alone.
     static_cast<CListEditItem*>(row->item)->SetActive(choice);
     if (choice) {
-        if (Settings().DefaultSBTool == NSetup::kUnsetProfile && found[0] != 0) {
-            Settings().DefaultSBTool = found[0];
+        if (mSettings.DefaultSBTool == NSetup::kUnsetProfile && found[0] != 0) {
+            mSettings.DefaultSBTool = found[0];
         }
     } else if (found[0] == 0) {
-        Settings().DefaultSBTool = NSetup::kUnsetProfile;
+        mSettings.DefaultSBTool = NSetup::kUnsetProfile;
     }
     row->item->LoadValue();
-    mListDefaults[0].Shown(Settings().DefaultSBTool);
+    mListDefaults[0].Shown(mSettings.DefaultSBTool);
 }
 
-void TSetupForm::FillCarvingToolList() {
-    const NSetupRows::TBuiltRow* row = Row("LST_CARVING_TOOL");
-    const NSetupRows::TBuiltRow* safetyBevel = Row("LST_DEFAULT_SB_TOOL");
-    NListOfTools* tools = Settings().GetToolCatalogue();
+void TSetupLists::FillCarvingToolList() {
+    const NSettingRows::TBuiltRow* row = Row("LST_CARVING_TOOL");
+    const NSettingRows::TBuiltRow* safetyBevel = Row("LST_DEFAULT_SB_TOOL");
+    NListOfTools* tools = mSettings.GetToolCatalogue();
     if (row == nullptr || safetyBevel == nullptr) {
         return;
     }
@@ -108,10 +120,10 @@ void TSetupForm::FillCarvingToolList() {
     constexpr int32_t kMill = 8;
     row->group->Clear();
     mCarvingEntries.clear();
-    mListDefaults[1].Found(Settings().CarvingTool);
-    const NTool* named = tools->GetToolAtPosition(Settings().CarvingTool);
+    mListDefaults[1].Found(mSettings.CarvingTool);
+    const NTool* named = tools->GetToolAtPosition(mSettings.CarvingTool);
     if (named == nullptr || named->GetType() != kMill) {
-        Settings().CarvingTool = NSetup::kUnsetProfile;
+        mSettings.CarvingTool = NSetup::kUnsetProfile;
     }
     for (int32_t position = 1; position <= NSetup::kPositions; ++position) {
         const NTool* tool = tools->GetToolAtPosition(position);
@@ -137,8 +149,8 @@ void TSetupForm::FillCarvingToolList() {
         }
         mCarvingEntries.push_back(std::make_unique<CListEntry>("", QString::fromUtf8(text),
                                                                position, row->group, row->control));
-        if (Settings().CarvingTool == NSetup::kUnsetProfile) {
-            Settings().CarvingTool = position;
+        if (mSettings.CarvingTool == NSetup::kUnsetProfile) {
+            mSettings.CarvingTool = position;
         }
     }
     const bool any = !mCarvingEntries.empty();
@@ -146,15 +158,15 @@ void TSetupForm::FillCarvingToolList() {
     row->control->setVisible(any);
     static_cast<CListEditItem*>(row->item)->SetActive(any);
     if (!any) {
-        Settings().CarvingTool = NSetup::kUnsetProfile;
+        mSettings.CarvingTool = NSetup::kUnsetProfile;
     }
     // In the hidden safety-bevel row's place, or below it.
     const int top =
         safetyBevel->control->isHidden()
             ? safetyBevel->control->y()
-            : safetyBevel->control->y() + NSetupRows::SlotTop(1) - NSetupRows::SlotTop(0);
+            : safetyBevel->control->y() + NSettingRows::SlotTop(1) - NSettingRows::SlotTop(0);
     row->label->move(row->label->x(), top);
     row->control->move(row->control->x(), top);
     row->item->LoadValue();
-    mListDefaults[1].Shown(Settings().CarvingTool);
+    mListDefaults[1].Shown(mSettings.CarvingTool);
 }

@@ -59,7 +59,7 @@ private slots:
                 heldWhileRunning = !returned.load();
                 std::ofstream(go.string()) << "go\n";
             });
-            const bool up = screen->LaunchRemoteSupportClick();
+            const bool up = screen->RemoteSupport().LaunchRemoteSupportClick();
             returned = true;
             window.join();
             QVERIFY(testsupport::StopWindowHelper(stop, TARVO_TOP_WINDOW_HELPER));

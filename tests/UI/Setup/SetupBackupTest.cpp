@@ -64,8 +64,8 @@ struct BackupRig {
         NUtils::SetUsbDriveSettings({data / "mounts", data / "sys", data / "media"});
         rig = std::make_unique<screentest::ScreenRig>(environment);
         screen = rig->Show<TSetupForm>(TScreenId::Setup);
-        screen->SetBackupClock([] { return NBackup::TStamp{2015, 6, 12, 14, 30}; });
-        screen->SetQuit([this] { ++quits; });
+        screen->Backup().SetBackupClock([] { return NBackup::TStamp{2015, 6, 12, 14, 30}; });
+        screen->Backup().SetQuit([this] { ++quits; });
     }
     ~BackupRig() {
         rig.reset();
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(r.screen->BackupSystemClick(true));
         QVERIFY(fs::exists("backups/TarvoBackup_2015-06-12_1430_SN0000.zip"));
         QCOMPARE(r.Titles(), std::vector<std::string>{"Backup"});
-        QVERIFY(!r.screen->GetLastBackup().copyTried);
+        QVERIFY(!r.screen->Backup().GetLastBackup().copyTried);
         // The weekly run says nothing about the drive.
         QVERIFY(r.screen->BackupSystemClick(false));
         QCOMPARE(r.boxes.Shown().size(), size_t(1));
@@ -200,7 +200,7 @@ private slots:
         MountStick(r);
         testsupport::WriteFile("setup/optoparams.ini", "[Setup]\n");
         QVERIFY(r.screen->BackupSystemClick(true));
-        QVERIFY(r.screen->GetLastBackup().copied);
+        QVERIFY(r.screen->Backup().GetLastBackup().copied);
         QVERIFY(fs::exists(r.data / "media/stick/TarvoBackup_2015-06-12_1430_SN0000.zip"));
         QVERIFY(r.boxes.Shown().empty());
     }
@@ -217,7 +217,7 @@ private slots:
 
     void RestoreWithoutBackupsSaysSo() {
         BackupRig r;
-        r.screen->RevertixClick();
+        r.screen->Backup().RevertixClick();
         QCOMPARE(r.Titles(), std::vector<std::string>{"Restore System"});
         QCOMPARE(r.quits, 0);
     }
@@ -234,10 +234,10 @@ private slots:
                                "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > args.partial\n"
                                "mv args.partial args\n");
         fs::permissions(program, fs::perms::owner_all);
-        r.screen->SetRestoreProgram(program);
+        r.screen->Backup().SetRestoreProgram(program);
         std::vector<QString> rows;
         AnswerChooser(1, &rows);
-        r.screen->RevertixClick();
+        r.screen->Backup().RevertixClick();
         QCOMPARE(rows, (std::vector<QString>{"2015-06-12 09:00", "2015-06-11 09:00",
                                              "2015-06-10 09:00"}));
         QVERIFY(testsupport::WaitForReal([] { return fs::exists("args"); }));
@@ -257,8 +257,8 @@ private slots:
         const std::string program = r.data / "restore";
         testsupport::WriteFile(program, "#!/bin/sh\n: > started\n");
         fs::permissions(program, fs::perms::owner_all);
-        r.screen->SetRestoreProgram(program);
-        r.screen->SetQuit(nullptr);
+        r.screen->Backup().SetRestoreProgram(program);
+        r.screen->Backup().SetQuit(nullptr);
         int asked = 0;
         int left = 0;
         int ended = 0;
@@ -269,7 +269,7 @@ private slots:
         TBlankForm::SetLeave([&left] { ++left; });
         TBlankForm::SetTerminate([&ended] { ++ended; });
         AnswerChooser(0);
-        r.screen->RevertixClick();
+        r.screen->Backup().RevertixClick();
         TBlankForm::SetCloseQuestion(nullptr);
         TBlankForm::SetLeave(nullptr);
         TBlankForm::SetTerminate(nullptr);
@@ -283,9 +283,9 @@ private slots:
     void AFailedStartKeepsTheProgram() {
         BackupRig r;
         Write("backups/TarvoBackup_2015-06-12_0900_SN1.zip", "z");
-        r.screen->SetRestoreProgram(r.data / "missing");
+        r.screen->Backup().SetRestoreProgram(r.data / "missing");
         AnswerChooser(0);
-        r.screen->RevertixClick();
+        r.screen->Backup().RevertixClick();
         QCOMPARE(r.quits, 0);
         QCOMPARE(r.Titles(), (std::vector<std::string>{"Restore Backup", "Restore System"}));
     }
@@ -310,7 +310,7 @@ private slots:
         BackupRig r;
         MountStick(r);
         testsupport::PackageSigner maker;
-        r.screen->SetPackageKey(maker.PublicKey());
+        r.screen->Backup().SetPackageKey(maker.PublicKey());
         std::vector<std::string> frames;
         r.rig->context.importFrameFile = [&frames](const std::string& path) {
             frames.push_back(path);
@@ -324,7 +324,7 @@ private slots:
         maker.Sign(stick + "/TarvoSetup-V3.1.2.run");
         std::vector<QString> rows;
         ChooseFirstInstaller(&rows);
-        r.screen->UpdateSoftwareClick();
+        r.screen->Backup().UpdateSoftwareClick();
         QCOMPARE(frames, std::vector<std::string>{stick + "/Frames/Acme Round 52 Eye.frame"});
         QCOMPARE(testsupport::ReadFile("jobs/0101.job"), std::string("new"));
         QCOMPARE(r.Titles(), (std::vector<std::string>{"Frame Update", "Job Update"}));
@@ -348,7 +348,7 @@ private slots:
         BackupRig r;
         MountStick(r);
         testsupport::PackageSigner maker;
-        r.screen->SetPackageKey(maker.PublicKey());
+        r.screen->Backup().SetPackageKey(maker.PublicKey());
         const std::string installer = r.data / "media/stick/TarvoSetup-V3.1.run";
         WriteInstaller(installer);
         if (kind != "unsigned") {
@@ -362,7 +362,7 @@ private slots:
         }
         std::vector<QString> rows;
         ChooseFirstInstaller(&rows);
-        r.screen->UpdateSoftwareClick();
+        r.screen->Backup().UpdateSoftwareClick();
         QCOMPARE(r.Titles(), std::vector<std::string>{"Update Error"});
         QCOMPARE(r.boxes.Shown().back().text,
                  std::string("The update is not signed by the maker or is damaged.\nSoftware "
@@ -374,10 +374,10 @@ private slots:
     // A drive with nothing to take says so; without a drive nothing is shown.
     void UpdateWithNothingOnTheDrive() {
         BackupRig r;
-        r.screen->UpdateSoftwareClick();
+        r.screen->Backup().UpdateSoftwareClick();
         QVERIFY(r.boxes.Shown().empty());
         MountStick(r);
-        r.screen->UpdateSoftwareClick();
+        r.screen->Backup().UpdateSoftwareClick();
         QCOMPARE(r.Titles(), std::vector<std::string>{"Update Error"});
     }
 
@@ -412,7 +412,7 @@ private slots:
         fs::permissions(program, fs::perms::owner_all);
         r.rig->context.remoteSupport = program;
         r.rig->context.remoteSupportProcess = process.toStdString();
-        QCOMPARE(r.screen->LaunchRemoteSupportClick(), up);
+        QCOMPARE(r.screen->RemoteSupport().LaunchRemoteSupportClick(), up);
         QVERIFY(testsupport::WaitForReal([] { return fs::exists("pid"); }));
         ::kill(std::stoi(testsupport::ReadFile("pid")), SIGKILL);
         QCOMPARE(r.Titles(),
@@ -422,7 +422,7 @@ private slots:
     void RemoteSupportWithoutItsProgramDoesNothing() {
         BackupRig r;
         r.rig->context.remoteSupport = r.data / "missing";
-        QVERIFY(!r.screen->LaunchRemoteSupportClick());
+        QVERIFY(!r.screen->RemoteSupport().LaunchRemoteSupportClick());
         QVERIFY(r.boxes.Shown().empty());
     }
 
@@ -444,14 +444,14 @@ private slots:
             Write(r.data / "media/stick/Jobs/0101.job", "new");
             const std::string program = r.data / "program";
             WriteInstaller(program);
-            r.screen->SetRestoreProgram(program);
+            r.screen->Backup().SetRestoreProgram(program);
             r.rig->context.remoteSupport = program;
-            r.screen->RevertixClick();
-            r.screen->UpdateSoftwareClick();
-            QVERIFY(!r.screen->LaunchRemoteSupportClick());
-            r.screen->InternetUpdateButtonClick();
+            r.screen->Backup().RevertixClick();
+            r.screen->Backup().UpdateSoftwareClick();
+            QVERIFY(!r.screen->RemoteSupport().LaunchRemoteSupportClick());
+            r.screen->Backup().InternetUpdateButtonClick();
             QCOMPARE(script.GetShownCount(), 4);
-            QVERIFY(r.screen->GetInternetUpdateForm() == nullptr);
+            QVERIFY(r.screen->Backup().GetInternetUpdateForm() == nullptr);
             QVERIFY(r.boxes.Shown().empty());
             QVERIFY(!fs::exists("jobs/0101.job"));
             QVERIFY(!fs::exists("installed"));
@@ -485,7 +485,7 @@ private slots:
                 }
             });
             leave.start(10);
-            r.screen->RevertixClick();
+            r.screen->Backup().RevertixClick();
             QVERIFY(lock.IsUnlocked());
             QVERIFY(chooser);
             QVERIFY(r.boxes.Shown().empty());
@@ -537,12 +537,12 @@ private slots:
             form->CloseButtonClick();
         });
         poll->start(10);
-        r.screen->InternetUpdateButtonClick();
+        r.screen->Backup().InternetUpdateButtonClick();
         delete poll;
         // The operator sees only the versions of class 0 and 1.
         QCOMPARE(rows, QStringList{"3.2.0"});
-        QVERIFY(!r.screen->GetInternetUpdateForm()->IsDownloadConnected());
-        QVERIFY(r.screen->GetInternetUpdateForm()->DownloadConnection() == nullptr);
+        QVERIFY(!r.screen->Backup().GetInternetUpdateForm()->IsDownloadConnected());
+        QVERIFY(r.screen->Backup().GetInternetUpdateForm()->DownloadConnection() == nullptr);
     }
 
     // Internet Update against a server that stalls (it never answers QUIT): Upload Backup is
@@ -584,13 +584,13 @@ private slots:
             watch.join();
         });
         poll->start(10);
-        r.screen->InternetUpdateButtonClick();
+        r.screen->Backup().InternetUpdateButtonClick();
         delete poll;
         QVERIFY(refused);
         QVERIFY(closed);
         QVERIFY2(!waited, "Close waited for the server");
-        QVERIFY(r.screen->GetInternetUpdateForm()->UploadConnection() == nullptr);
-        QVERIFY(r.screen->GetInternetUpdateForm()->isHidden());
+        QVERIFY(r.screen->Backup().GetInternetUpdateForm()->UploadConnection() == nullptr);
+        QVERIFY(r.screen->Backup().GetInternetUpdateForm()->isHidden());
     }
 
     void TheChoosersPassTheLayoutCheck_data() { uitest::AddLanguageRows(); }

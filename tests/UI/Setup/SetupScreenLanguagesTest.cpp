@@ -113,7 +113,7 @@ private slots:
             title = log->windowTitle();
             log->accept();
         });
-        screen->ViewCommLog();
+        screen->Backup().ViewCommLog();
         std::printf("%s\n", uitest::DescribeLayout(findings).c_str());
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
         // The window shows in the language asked for.

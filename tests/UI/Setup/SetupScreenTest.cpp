@@ -112,7 +112,7 @@ struct Catalogue {
         tool->mPosition.SetValue(position);
     }
     // The listed choices: text and value.
-    static std::vector<std::pair<QString, int32_t>> Entries(const NSetupRows::TBuiltRow* row) {
+    static std::vector<std::pair<QString, int32_t>> Entries(const NSettingRows::TBuiltRow* row) {
         std::vector<std::pair<QString, int32_t>> entries;
         for (int i = 0; i < row->group->GetCount(); ++i) {
             entries.emplace_back(row->group->GetEntry(i)->GetText(),
@@ -324,10 +324,10 @@ private slots:
         change(settings);
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(setup.screen, &activate);
-        QCOMPARE(setup.screen->RestartHostLinkIfChanged(), restarts);
+        QCOMPARE(setup.screen->HostRows().RestartHostLinkIfChanged(), restarts);
         QCOMPARE(setup.restarts, restarts ? 1 : 0);
         // Asked once more with nothing changed since: no second restart.
-        QVERIFY(!setup.screen->RestartHostLinkIfChanged());
+        QVERIFY(!setup.screen->HostRows().RestartHostLinkIfChanged());
         QCOMPARE(setup.restarts, restarts ? 1 : 0);
     }
 
@@ -358,7 +358,7 @@ private slots:
         setup.Touch("CHK_PROTECT_TOOL");
         QCOMPARE(script.GetShownCount(), 2);
         QCOMPARE(settings.ProtectSetup, 1);
-        QVERIFY(setup.screen->IsProtectRestorePending());
+        QVERIFY(setup.screen->Editing().IsProtectRestorePending());
         setup.Touch("LST_HOST_PORT");
         QCOMPARE(settings.ProtectSetup, 0);
         QCOMPARE(script.GetShownCount(), 2);
@@ -385,9 +385,9 @@ private slots:
         settings.ProtectSetup = 1;
         SetupRig setup;
         setup.Page(TSetupForm::kSettingsPage);
-        const NSetupRows::TBuiltRow* row = setup.screen->Row("CBX_CHUCK_TYPE");
+        const NSettingRows::TBuiltRow* row = setup.screen->Row("CBX_CHUCK_TYPE");
         auto* combo = static_cast<QComboBox*>(row->control);
-        const int32_t before = setup.screen->GetChuckType();
+        const int32_t before = setup.screen->MachineRows().GetChuckType();
         int other = 0;
         while (other < row->group->GetCount() &&
                row->group->GetEntry(other)->GetValue() == before) {
@@ -398,7 +398,7 @@ private slots:
         combo->setCurrentIndex(other);
         emit combo->activated(other);
         QCOMPARE(script.GetShownCount(), 1);
-        QCOMPARE(setup.screen->GetChuckType(), before);
+        QCOMPARE(setup.screen->MachineRows().GetChuckType(), before);
         QVERIFY(combo->currentIndex() != other);
 
         settings.ProtectSetup = 0;
@@ -406,7 +406,8 @@ private slots:
         emit combo->activated(other);
         QCOMPARE(script.GetShownCount(), 1);
         QCOMPARE(setup.screen->GetCurrentItem(), row->item);
-        QCOMPARE(setup.screen->GetChuckType(), row->group->GetEntry(other)->GetValue());
+        QCOMPARE(setup.screen->MachineRows().GetChuckType(),
+                 row->group->GetEntry(other)->GetValue());
     }
 
     void AnglesShowTheirModifierOnlyWhenFixed() {
@@ -561,20 +562,20 @@ private slots:
             std::filesystem::path(NSetup::Program().FilePath()).parent_path());
         std::strcpy(NSetup::Program().JobsFolder, "Jobs");
         std::string chosen = "/data/jobs";
-        setup.screen->SetFolderChooser([&chosen](QWidget*) { return chosen; });
-        setup.screen->ChooseFolder(TSetupForm::TFolder::Jobs);
+        setup.screen->Folders().SetFolderChooser([&chosen](QWidget*) { return chosen; });
+        setup.screen->Folders().ChooseFolder(TSetupForm::TFolder::Jobs);
         QCOMPARE(std::string(NSetup::Program().JobsFolder), chosen);
-        QCOMPARE(setup.screen->FolderEdit(TSetupForm::TFolder::Jobs)->text(),
+        QCOMPARE(setup.screen->Folders().FolderEdit(TSetupForm::TFolder::Jobs)->text(),
                  QString::fromStdString(chosen));
         QVERIFY(QFile::exists(QString::fromStdString(NSetup::Program().FilePath())));
 
         const std::string before = chosen;
         chosen = "/" + std::string(255, 'x');
-        setup.screen->ChooseFolder(TSetupForm::TFolder::Jobs);
+        setup.screen->Folders().ChooseFolder(TSetupForm::TFolder::Jobs);
         QCOMPARE(std::string(NSetup::Program().JobsFolder), before);
         QCOMPARE(setup.boxes.Shown().size(), size_t{1});
         chosen = std::string(255, 'y');
-        setup.screen->ChooseFolder(TSetupForm::TFolder::Frames);
+        setup.screen->Folders().ChooseFolder(TSetupForm::TFolder::Frames);
         QCOMPARE(std::string(NSetup::Program().FramesFolder), chosen);
     }
 
@@ -616,8 +617,8 @@ private slots:
         NSetup::Program().DefaultSBTool = defaultTool;
         NSetup::Program().CarvingTool = carvingTool;
         SetupRig setup;
-        const NSetupRows::TBuiltRow* safetyBevel = setup.screen->Row("LST_DEFAULT_SB_TOOL");
-        const NSetupRows::TBuiltRow* carving = setup.screen->Row("LST_CARVING_TOOL");
+        const NSettingRows::TBuiltRow* safetyBevel = setup.screen->Row("LST_DEFAULT_SB_TOOL");
+        const NSettingRows::TBuiltRow* carving = setup.screen->Row("LST_CARVING_TOOL");
         QCOMPARE(Shown(safetyBevel->control), safetyBevelShown);
         QCOMPARE(Shown(safetyBevel->label), safetyBevelShown);
         QCOMPARE(NSetup::Program().DefaultSBTool, defaultAfter);
@@ -652,7 +653,7 @@ private slots:
         materials.AddMaterial(
             std::make_unique<NMaterial>(count + 1, "Glass One", NMaterial::LoaderValues()));
         SetupRig setup;
-        const NSetupRows::TBuiltRow* row = setup.screen->Row("LST_DEFAULT_MATERIAL");
+        const NSettingRows::TBuiltRow* row = setup.screen->Row("LST_DEFAULT_MATERIAL");
         QCOMPARE(Catalogue::Entries(row), expected());
         QVERIFY(!Catalogue::Entries(row).empty());
 
@@ -700,9 +701,9 @@ private slots:
         SetupRig setup;
         QCOMPARE(setup.screen->findChild<QGroupBox*>("SoftwareVersionBox")->title(),
                  QString("Software Versions (V1.23)"));
-        QCOMPARE(setup.screen->VersionValue(0)->text(), QString("= V4.02"));
-        QCOMPARE(setup.screen->VersionValue(2)->text(), QString("= 4.01.02.03"));
-        QCOMPARE(setup.screen->VersionValue(3)->text(), QString("= "));
+        QCOMPARE(setup.screen->Versions().VersionValue(0)->text(), QString("= V4.02"));
+        QCOMPARE(setup.screen->Versions().VersionValue(2)->text(), QString("= 4.01.02.03"));
+        QCOMPARE(setup.screen->Versions().VersionValue(3)->text(), QString("= "));
         std::ifstream in(file);
         const std::string ini((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());

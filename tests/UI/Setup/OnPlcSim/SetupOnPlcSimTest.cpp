@@ -144,7 +144,7 @@ TEST_F(SetupOffline, TheHardwareDecidesTheAutomationPageAndThePivotRow) {
         Make(c.hardware);
         QTabWidget* pages = mScreen->GetPages();
         EXPECT_EQ(pages->isTabVisible(TSetupForm::kAutomationPage), c.automationTab);
-        const NSetupRows::TBuiltRow* pivot = mScreen->Row("CHK_PIVOT_CLAMP_ARM");
+        const NSettingRows::TBuiltRow* pivot = mScreen->Row("CHK_PIVOT_CLAMP_ARM");
         EXPECT_EQ(!pivot->control->isHidden(), c.pivotShown);
         if (c.pivotShown) {
             EXPECT_EQ(pivot->control->isEnabled(), c.pivotEnabled);
@@ -237,17 +237,18 @@ TEST_F(SetupOnPlc, ChuckAndClampTypesReachMachineXmlWhenTheScreenIsLeft) {
 
 TEST_F(SetupOnPlc, ResetAsksThenRestartsAndHomesBehindTheBusyBox) {
     mMessages.QueueAnswer(kCancel);
-    mScreen->ResetHomeClick();
+    mScreen->Commands().ResetHomeClick();
     EXPECT_EQ(mMessages.GetShown().size(), 1U);
-    EXPECT_EQ(mScreen->GetBusyBox(), nullptr);
+    EXPECT_EQ(mScreen->Commands().GetBusyBox(), nullptr);
 
     mMessages.QueueAnswer(kOk);
-    mScreen->ResetHomeClick();
-    ASSERT_NE(mScreen->GetBusyBox(), nullptr);
-    EXPECT_TRUE(Serve([this] { return mScreen->GetBusyBox()->isVisible(); }));
+    mScreen->Commands().ResetHomeClick();
+    ASSERT_NE(mScreen->Commands().GetBusyBox(), nullptr);
+    EXPECT_TRUE(Serve([this] { return mScreen->Commands().GetBusyBox()->isVisible(); }));
     // READY closes the box.
     EXPECT_TRUE(Serve([this] {
-        return !mScreen->GetBusyBox()->isVisible() && mMachine->GetState() == NPart::PART_READY;
+        return !mScreen->Commands().GetBusyBox()->isVisible() &&
+               mMachine->GetState() == NPart::PART_READY;
     }));
 }
 
@@ -257,10 +258,10 @@ TEST_F(SetupOnPlc, ShowAndHideReachTheServerAndFlipTheCaption) {
     QPushButton* button = mScreen->Button("ShowVelicam");
     EXPECT_EQ(button->text().simplified(), QString("Show V&&U"));
     button->click();
-    EXPECT_TRUE(mScreen->IsServerWindowShown());
+    EXPECT_TRUE(mScreen->Commands().IsServerWindowShown());
     EXPECT_EQ(button->text().simplified(), QString("Hide V&&U"));
     button->click();
-    EXPECT_FALSE(mScreen->IsServerWindowShown());
+    EXPECT_FALSE(mScreen->Commands().IsServerWindowShown());
     EXPECT_EQ(button->text().simplified(), QString("Show V&&U"));
     EXPECT_FALSE(Logged("bnrExecute NOT LINKED"));
 }
@@ -272,11 +273,12 @@ TEST_F(SetupOnPlc, OnlineTheVersionsPanelShowsAndKeepsTheLiveVersions) {
     const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const char* keys[] = {"CorvanServer", "BnRPLC", "BnRRuntime"};
     for (int row = 2; row < 5; ++row) {
-        const std::string shown = mScreen->VersionValue(row)->text().toStdString();
+        const std::string shown = mScreen->Versions().VersionValue(row)->text().toStdString();
         ASSERT_EQ(shown.rfind("= ", 0), 0U) << shown;
         ASSERT_GT(shown.size(), 2U) << keys[row - 2];
         EXPECT_NE(ini.find(std::string(keys[row - 2]) + "=" + shown.substr(2)), std::string::npos)
             << ini;
     }
-    EXPECT_EQ(mScreen->VersionValue(5)->text().toStdString(), mMachine->GetSerialNumber());
+    EXPECT_EQ(mScreen->Versions().VersionValue(5)->text().toStdString(),
+              mMachine->GetSerialNumber());
 }

@@ -1,4 +1,4 @@
-#include "UI/Setup/SetupRows.h"
+#include "UI/Items/SettingRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 #include "UI/Items/TextItems.h"
 #include "UI/Settings/Setup.h"
 
-namespace NSetupRows {
+namespace NSettingRows {
 
 namespace {
 
@@ -101,7 +101,7 @@ TBuiltRow TRowBuilder::BuildRow(const TSettingRow& row) {
     help->SetTexts(Text(row.helpTitle != nullptr ? row.helpTitle : row.label), Text(row.help));
 
     TChangeCallback callback;
-    if (row.change != TChange::None && mHost.changed) {
+    if (row.change != kNoChange && mHost.changed) {
         callback = [this, change = row.change](QWidget* control, uint16_t key) {
             mHost.changed(change, control, key);
         };
@@ -109,7 +109,7 @@ TBuiltRow TRowBuilder::BuildRow(const TSettingRow& row) {
     int32_t* flag = nullptr;
     if (row.flag != nullptr) {
         flag = &(mHost.settings->*row.flag);
-    } else if (row.copy != TCopy::None && mHost.copyFlag) {
+    } else if (row.copy != kNoCopy && mHost.copyFlag) {
         flag = mHost.copyFlag(row.copy);
     }
 
@@ -133,12 +133,17 @@ TBuiltRow TRowBuilder::BuildRow(const TSettingRow& row) {
             edit->setGeometry(at);
             edit->setReadOnly(true);
             built.control = edit;
-            if (row.copy == TCopy::DevicePort) {
-                built.item = Add<CFloatEditItem>(row.key, edit, mHost.devicePort, row.minimum,
-                                                 row.maximum, row.decimals, hint, help, callback);
+            float** binding =
+                row.number == nullptr && row.copy != kNoCopy && mHost.copyNumberBinding
+                    ? mHost.copyNumberBinding(row.copy)
+                    : nullptr;
+            if (binding != nullptr) {
+                built.item = Add<CFloatEditItem>(row.key, edit, binding, row.minimum, row.maximum,
+                                                 row.decimals, hint, help, callback);
             } else {
                 float* value = row.number != nullptr ? &(mHost.settings->*row.number)
-                                                     : mHost.copyNumber(row.copy);
+                               : mHost.copyNumber    ? mHost.copyNumber(row.copy)
+                                                     : nullptr;
                 built.item = Add<CFloatEditItem>(row.key, edit, value, row.minimum, row.maximum,
                                                  row.decimals, hint, help, callback);
             }
@@ -158,8 +163,8 @@ TBuiltRow TRowBuilder::BuildRow(const TSettingRow& row) {
             edit->setGeometry(at);
             edit->setReadOnly(true);
             built.control = edit;
-            built.item = Add<CIPAddress>(row.key, edit, mHost.hostAddress, kAddressLength, hint,
-                                         help, callback);
+            char** text = mHost.copyTextBinding ? mHost.copyTextBinding(row.copy) : nullptr;
+            built.item = Add<CIPAddress>(row.key, edit, text, kAddressLength, hint, help, callback);
             break;
         }
         case TKind::Combo: {
@@ -184,4 +189,4 @@ TBuiltRow TRowBuilder::BuildRow(const TSettingRow& row) {
     return built;
 }
 
-}  // namespace NSetupRows
+}  // namespace NSettingRows

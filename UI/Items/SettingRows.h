@@ -1,9 +1,10 @@
 #pragma once
-// The setting rows of the setup screen. Every setting on its pages is one row: a label item, a
-// hint line, a help box, for a list or drop-down its group of choices, and the edit item bound
-// to the setting. Each page declares its rows as one table of TSettingRow; one builder turns a
-// table into controls and items, in table order, so the item list (and with it the up and down
-// keys) follows the table.
+// The setting rows of a screen's pages. Every setting is one row: a label item, a hint line, a
+// help box, for a list or drop-down its group of choices, and the edit item bound to the value.
+// A page declares its rows as one table of TSettingRow, written with designated initialisers;
+// one builder turns a table into controls and items, in table order, so the item list (and with
+// it the up and down keys) follows the table. The setup screen's pages are built so
+// (UI/Setup/SetupPages.h).
 
 #include <QRect>
 #include <cstdint>
@@ -25,40 +26,19 @@ class QObject;
 class QWidget;
 class TStatusBar;
 
-namespace NSetupRows {
+namespace NSettingRows {
 
 enum class TKind : uint8_t { Check, Number, List, Address, Combo };
 
-// A value the screen holds in place of a setting of the settings object: the row edits the
-// screen's working copy, which the screen loads before the rows and writes back itself.
-enum class TCopy : uint8_t {
-    None,
-    PivotClampArm,
-    ChuckType,
-    ClampType,
-    CLoadingPosition,
-    // Bound through a pointer the host rows move between two settings.
-    DevicePort,
-    HostAddress,
-};
-
-// What a row's change callback does; the screen answers each.
-enum class TChange : uint8_t {
-    None,
-    PivotClampArm,
-    CentralVacuum,
-    Block180Offset,
-    Automation,
-    EdgeAngle,
-    GrooveAngle,
-    RimlessAngle,
-    Language,
-    HostPort,
-    HostConnection,
-    ChuckType,
-    ClampType,
-    DisplayMessages,
-};
+// A value the screen holds in place of a setting of the settings object, by the number the
+// screen gives it (its working copy, which the screen loads before the rows and writes back
+// itself); kNoCopy: the row is bound to a setting.
+using TCopyId = uint16_t;
+constexpr TCopyId kNoCopy = 0;
+// What a row's change callback does, by the number the screen gives it; the screen answers each.
+// kNoChange: the row has no callback.
+using TChangeId = uint16_t;
+constexpr TChangeId kNoChange = 0;
 
 struct TChoice {
     const char* key;
@@ -67,8 +47,8 @@ struct TChoice {
 };
 
 // Where a row stands: its page, the page's column (which gives the label's and edit's left
-// edges and widths) and its slot (38 pixels apart from the top at 14). A modifier edit stands
-// over the right end of the row before it.
+// edges and widths) and its slot (38 pixels apart from the top at 14). A modifier edit (a
+// negative column) stands over the right end of the row before it.
 struct TPlace {
     int8_t page = 0;
     int8_t column = 0;
@@ -76,8 +56,8 @@ struct TPlace {
 };
 
 struct TSettingRow {
-    // No label key: the row has no label item (a modifier edit; the language row, whose label
-    // stays in English).
+    // No label key: the row has no label item (a modifier edit; a row whose label stays in
+    // English).
     const char* labelKey = nullptr;
     // The label control's caption (none: no label control); also the label item's English text
     // unless `labelFromControl`, where the item takes the control's caption.
@@ -87,10 +67,11 @@ struct TSettingRow {
     const char* key = nullptr;
     const char* control = nullptr;
     // The bound value: a setting of the settings object (a flag for check, list and drop-down
-    // rows, a number for number rows, a text for the address row) or a working copy.
+    // rows, a number for number rows) or a working copy of the screen (the address row's text
+    // is always one).
     int32_t NSetup::*flag = nullptr;
     float NSetup::*number = nullptr;
-    TCopy copy = TCopy::None;
+    TCopyId copy = kNoCopy;
     uint8_t decimals = 0;
     float minimum = 0.0f;
     float maximum = 0.0f;
@@ -103,7 +84,7 @@ struct TSettingRow {
     // Null: the English label.
     const char* helpTitle = nullptr;
     const char* help = "";
-    TChange change = TChange::None;
+    TChangeId change = kNoChange;
     TPlace place = {};
 };
 
@@ -137,20 +118,23 @@ constexpr int kModifierWidth = 49;
 struct TRowHost {
     NSetup* settings = nullptr;
     TStatusBar* statusBar = nullptr;
-    // The page widgets the rows go on, by TPlace::page.
+    // The widgets the rows go on, by TPlace::page.
     std::vector<QWidget*> pages;
     // Each page's columns, by TPlace::page then TPlace::column.
     std::vector<std::vector<TColumn>> columns;
-    // The working copies, by TCopy (a float copy through `copyNumber`, an int through
-    // `copyFlag`); the pointer-to-pointer bindings of the host rows.
-    std::function<int32_t*(TCopy)> copyFlag;
-    std::function<float*(TCopy)> copyNumber;
-    float** devicePort = nullptr;
-    char** hostAddress = nullptr;
-    // Every edit and check box gets the screen as its event filter (touches).
+    // The working copies, by TSettingRow::copy: an int (check, list and drop-down rows), a
+    // float (number rows). A number row whose `copyNumberBinding` answers a pointer and the
+    // address row (`copyTextBinding`) are bound through a pointer the screen moves between
+    // values.
+    std::function<int32_t*(TCopyId)> copyFlag;
+    std::function<float*(TCopyId)> copyNumber;
+    std::function<float**(TCopyId)> copyNumberBinding;
+    std::function<char**(TCopyId)> copyTextBinding;
+    // Every edit and check box gets it as its event filter (the screen's touches).
     QObject* touchFilter = nullptr;
-    // The change callbacks.
-    std::function<void(TChange, QWidget*, uint16_t)> changed;
+    // The change callbacks: the row's change, its control and the key (0: no key, the value was
+    // loaded).
+    std::function<void(TChangeId, QWidget*, uint16_t)> changed;
     // The drop-downs and list entries are built but not filled in translation mode.
     bool translationMode = false;
 };
@@ -180,4 +164,4 @@ private:
     std::map<const TChoice*, CListGroup*> mShared;
 };
 
-}  // namespace NSetupRows
+}  // namespace NSettingRows
