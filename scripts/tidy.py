@@ -4,11 +4,12 @@
 The changed sources: the product's .cpp files (all but those under tests/, bench/, fuzz/) that
 differ from the base, changed in the work tree or new, and for a changed header the .cpp file of
 the same name beside it. The base: the merge base with the branch main, on another branch; on
-main itself its last commit's first parent (what the last commit or merge brought). Each source
-is checked alone, as the build compiles it without its unity batches, over a compilation
-database configured (never built) in build/tidy. Any finding fails the run (exit 1), a source
-that does not compile alone among them; a function over the size cap that
-scripts/ui_sizes_allow.txt allows for now is accepted, as `ui_sizes.py --check` accepts it.
+main itself its last commit's first parent (what the last commit or merge brought; without one,
+the work tree's changes alone). Each source is checked alone, as the build compiles it without
+its unity batches, over a compilation database configured (never built) in build/tidy. Any
+finding fails the run (exit 1), a source that does not compile alone among them; a function over
+the size cap that scripts/ui_sizes_allow.txt allows for now is accepted, as `ui_sizes.py
+--check` accepts it.
 
     python3 scripts/tidy.py                  the changed sources
     python3 scripts/tidy.py --base REF       the sources changed since REF
@@ -49,7 +50,7 @@ def default_base():
 def changed_files(base):
     names = set()
     if base is None:
-        names.update(git("ls-files").stdout.split())
+        print("tidy: no commit before this one (a shallow clone?): the work tree's changes only")
     else:
         names.update(git("diff", "--name-only", "--diff-filter=d", base).stdout.split())
     names.update(git("diff", "--name-only", "--diff-filter=d", "HEAD").stdout.split())
