@@ -10,6 +10,7 @@ packages=(
   cmake
   ninja-build
   clang-format
+  clang-tidy
   ccache
   lld
   pkg-config

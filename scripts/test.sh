@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded suites (label "concurrency")
-# under ThreadSanitizer.
+# Installs what is missing, runs clang-tidy on the changed sources, builds, and runs every test:
+# the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded suites
+# (label "concurrency") under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+# clang-tidy with .clang-tidy on the sources the branch or the last merge changed (docs/testing.md,
+# "Size caps and clang-tidy"); a finding fails the run before the build.
+python3 scripts/tidy.py
 
 jobs=$(nproc)
 # Three tests per core: a rig (plcsim, the server's threads, the machine's polling) hands its work

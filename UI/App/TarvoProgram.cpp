@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -73,6 +74,18 @@ private:
     QObject* mForm;
 };
 
+// What a cycle's watcher does over the hardware monitor: the monitor follows the cycle that
+// runs, and lets go of it when none does.
+std::function<void(NCycle*)> MonitorWatch(NHardwareMonitor* monitor) {
+    return [monitor](NCycle* cycle) {
+        if (cycle != nullptr) {
+            monitor->AttachCycle(cycle);
+        } else {
+            monitor->DetachCycle();
+        }
+    };
+}
+
 // The job screen's run side over the program's objects: the host link's context, the machine,
 // the hardware monitor (its messages reach the form through the relay made here).
 std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects& objects,
@@ -101,13 +114,7 @@ std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects&
         DcsStartHostLink(controlAddress);
     };
     if (NHardwareMonitor* monitor = objects.GetMonitor()) {
-        options.watchCycle = [monitor](NCycle* cycle) {
-            if (cycle != nullptr) {
-                monitor->AttachCycle(cycle);
-            } else {
-                monitor->DetachCycle();
-            }
-        };
+        options.watchCycle = MonitorWatch(monitor);
         relay = std::make_unique<TMonitorRelay>(*monitor);
         // The job screen takes the messages again each time it is shown: the calibration
         // screen and the dialogs take them while they show.
@@ -117,6 +124,187 @@ std::unique_ptr<TJobScreenRun> MakeJobScreenRun(TJobForm& form, TProgramObjects&
     }
     options.runSettings = runSettings;
     return MakeMachineJobScreenRun(form, *context, *machine, std::move(options));
+}
+
+// The translation walk: the main screens' texts come from the registry's exports, over the
+// program's settings and the walk's language.
+int RunTranslationWalk(TQtMessageService& messages) {
+    TScreenContext context;
+    context.settings = &NSetup::Program();
+    context.language = [] { return CLanguage::Current(); };
+    context.messages = &messages;
+    TScreenRegistry screens(context);
+    RegisterMainScreens(screens);
+    TSplashForm::SetScreens(&screens);
+    TSplashForm splash(nullptr);
+    splash.show();
+    splash.RunStartup();
+    TSplashForm::SetScreens(nullptr);
+    NLog::Instance().FlushAll();
+    return 0;
+}
+
+// What every main screen and dialog is handed: the program's objects, the machine, the run
+// settings, and the monitor's messages through the relay the job screen's run side makes.
+void FillScreenContext(TScreenContext& context, TProgramObjects& program, NMachine* machine,
+                       TQtMessageService& messages, TRunSettings& runSettings,
+                       std::unique_ptr<TMonitorRelay>& monitorRelay) {
+    context.settings = &NSetup::Program();
+    context.language = [] { return CLanguage::Current(); };
+    context.machine = machine;
+    context.motion = machine->GetMotionBoard();
+    context.messages = &messages;
+    context.hostLink = program.GetHostContext();
+    context.restartHostLink = [&program] { program.RestartHostLink(); };
+    context.ownAddress = [&program] { return program.FindOwnAddress(); };
+    if (CDatabase* frames = program.GetFrameLibrary()) {
+        context.importFrameFile = [frames](const std::string& path) {
+            frames->ImportFrameFile(path);
+        };
+    }
+    context.frameEditorVersion = program.GetFrameEditor().VersionText;
+    context.remoteSupport = program.GetOptions().Settings.RemoteSupport;
+    context.remoteSupportProcess = program.GetOptions().Settings.RemoteSupportProcess;
+    context.updateServer = program.GetOptions().Settings.UpdateServer;
+    if (NHardwareMonitor* monitor = program.GetMonitor()) {
+        context.watchCycle = MonitorWatch(monitor);
+    }
+    context.runSettings = &runSettings;
+    context.monitorNotify = [&monitorRelay](QObject* receiver) -> QObject* {
+        if (monitorRelay == nullptr) {
+            return nullptr;
+        }
+        QObject* before = monitorRelay->GetNotifyForm();
+        monitorRelay->SetNotifyForm(receiver);
+        return before;
+    };
+}
+
+// The job screen's entry: the form over the job environment, its run side made beside it (into
+// jobRun, the monitor's relay into monitorRelay), the form into jobForm; its texts from a
+// text-only instance.
+TScreenMaker MakeJobScreen(TMachineJobEnvironment& jobEnvironment, TProgramObjects& program,
+                           TRunSettings& runSettings, std::unique_ptr<TJobScreenRun>& jobRun,
+                           std::unique_ptr<TMonitorRelay>& monitorRelay, TJobForm*& jobForm) {
+    TScreenMaker job;
+    job.factory = [&](TScreenContext& screenContext) -> std::unique_ptr<QWidget> {
+        auto form = std::make_unique<TJobForm>(screenContext, jobEnvironment);
+        jobForm = form.get();
+        jobRun = MakeJobScreenRun(*form, program, monitorRelay, &runSettings);
+        screenContext.calibrationJobs = jobRun != nullptr ? &jobRun->CalibrationJobs() : nullptr;
+        screenContext.probeTestJob = [screen = form.get()] {
+            screen->Activation().UserProbeTestLoopMode();
+        };
+        return form;
+    };
+    job.texts = [&jobEnvironment](TScreenContext& screenContext) {
+        // The text-only instance keeps a job session of its own.
+        TScreenContext texts;
+        texts.settings = screenContext.settings;
+        texts.language = screenContext.language;
+        TJobForm(texts, jobEnvironment, nullptr, false).RegisterTexts();
+    };
+    return job;
+}
+
+// The main screens over the started program, the splash screen hidden by the job screen's first
+// activation, until the program's loop ends: its status.
+int RunMainScreens(TProgramObjects& program, TSplashForm& splash, const std::string& dataFolder,
+                   TQtMessageService& messages) {
+    NMachine* machine = program.GetMachine();
+    TMachineShutdownActions actions(machine, dataFolder,
+                                    program.GetOptions().Settings.AllowPowerOff,
+                                    [] { RequestPowerOff(); });
+    // The main form is the job screen; the tools and materials it asks for are the settings' and
+    // the catalogue's, the machine's states the machine's, answered by an environment that
+    // outlives it. Its lens panels draw with OpenGL only where the platform holds OpenGL panels
+    // (the offscreen platform does not, even where the display would give a context); elsewhere
+    // the preview shows a note in the views' place.
+    // The operation mode and its companions: chosen on the diagnostics screen, read by the job
+    // screen's start; 0 at every start, never saved.
+    TRunSettings runSettings;
+    TMachineJobEnvironment jobEnvironment(NSetup::Program(), machine, PlatformHoldsOpenGLPanels());
+    jobEnvironment.SetRunSettings(&runSettings);
+    if (!jobEnvironment.UsesOpenGL()) {
+        NLog::Write(kProgramLog, NLogCategory::Init, 2,
+                    "No OpenGL on this display: the lens panels are not drawn");
+    }
+    // The shader programs every lens view draws with, built once for all the screens' scenes;
+    // they outlive every screen.
+    NGViewResources viewResources;
+    // The job screen's run side (host jobs, job entry, cycles) lives beside the form and goes
+    // before it.
+    std::unique_ptr<TJobScreenRun> jobRun;
+    std::unique_ptr<TMonitorRelay> monitorRelay;
+    TJobForm* jobForm = nullptr;
+    // What every main screen and dialog is handed, and the registry of the main screens over it;
+    // the registry owns the screens it made and goes after the program's forms.
+    TJobSession session(&TJobSession::ProgramQueue());
+    TScreenContext context;
+    context.session = &session;
+    FillScreenContext(context, program, machine, messages, runSettings, monitorRelay);
+    TScreenRegistry screens(context);
+    RegisterMainScreens(
+        screens, {{TScreenId::Job, MakeJobScreen(jobEnvironment, program, runSettings, jobRun,
+                                                 monitorRelay, jobForm)}});
+    TProgramForms forms(actions, screens);
+    QWidget* main = forms.GetMainForm();
+    // A new probe's settings reset by the monitor: the calibration screen runs the probe
+    // calibration at its next showing.
+    NHardwareMonitor* monitor = program.GetMonitor();
+    if (monitor != nullptr) {
+        monitor->SetProbeCalibrationDue([main, &screens] {
+            QMetaObject::invokeMethod(
+                main, [&screens] { FlagProbeCalibration(screens); }, Qt::QueuedConnection);
+        });
+    }
+    // The splash screen stays until the job screen's first activation has asked to home the
+    // carriages.
+    BindJobScreenToMachine(*jobForm, machine, forms.GetBusyBox(),
+                           {[&splash] { return splash.isVisible(); }, [&splash] { splash.hide(); },
+                            [&forms] { forms.GetShutdownForm()->ShutDownClick(); },
+                            [] { QCoreApplication::exit(0); }});
+    // What stands beside the job screen (preview, frames, probe graphs, warm-up; the cycle
+    // simulator without a machine link) goes before its run side.
+    TCompanionParts companionParts = TCompanionParts::Of(program);
+    companionParts.viewResources = &viewResources;
+    auto companions = std::make_unique<TProgramJobCompanions>(*jobForm, companionParts,
+                                                              jobRun.get(), monitorRelay.get());
+    // A shutdown asked for by another program runs "Shut Down" on the GUI thread; offline it
+    // only ends the program.
+    TShutdownListener listener(dataFolder, [main, &forms, machine] {
+        QMetaObject::invokeMethod(
+            main,
+            [&forms, machine] {
+                if (!machine->IsOffline()) {
+                    forms.GetShutdownForm()->ShutDownClick();
+                }
+                QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
+    });
+    listener.Start();
+    // The loop ends without closing the windows again: a close would ask the shutdown question
+    // a second time.
+    TBlankForm::SetTerminate([] { QCoreApplication::exit(0); });
+    main->show();
+    main->activateWindow();
+    NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
+    const int status = QApplication::exec();
+    if (monitor != nullptr) {
+        monitor->SetProbeCalibrationDue(nullptr);
+    }
+    // Nothing else posts to the main form once the listener has stopped.
+    listener.Terminate();
+    listener.WaitForEnd();
+    companions.reset();
+    monitorRelay.reset();
+    context.calibrationJobs = nullptr;
+    context.probeTestJob = nullptr;
+    jobRun.reset();
+    TBlankForm::SetCloseQuestion(nullptr);
+    TBlankForm::SetTerminate(nullptr);
+    return status;
 }
 
 }  // namespace
@@ -165,21 +353,7 @@ int TarvoMain(int argc, char** argv) {
     {
         TQtMessageService messages;
         if (TSwitches::Program().Translate) {
-            // The main screens' texts come from the registry's exports, over the program's
-            // settings and the walk's language.
-            TScreenContext context;
-            context.settings = &NSetup::Program();
-            context.language = [] { return CLanguage::Current(); };
-            context.messages = &messages;
-            TScreenRegistry screens(context);
-            RegisterMainScreens(screens);
-            TSplashForm::SetScreens(&screens);
-            TSplashForm splash(nullptr);
-            splash.show();
-            splash.RunStartup();
-            TSplashForm::SetScreens(nullptr);
-            NLog::Instance().FlushAll();
-            return 0;
+            return RunTranslationWalk(messages);
         }
 
         TStartupOptions options;
@@ -197,155 +371,7 @@ int TarvoMain(int argc, char** argv) {
                 NLog::Write(kProgramLog, NLogCategory::Init, 1, "Start-up failed; no screen shown");
                 status = 1;
             } else {
-                NMachine* machine = program.GetMachine();
-                TMachineShutdownActions actions(machine, dataFolder,
-                                                program.GetOptions().Settings.AllowPowerOff,
-                                                [] { RequestPowerOff(); });
-                // The main form is the job screen; the tools and materials it asks for are
-                // the settings' and the catalogue's, the machine's states the machine's,
-                // answered by an environment that outlives it. Its lens panels draw with OpenGL
-                // only where the platform holds OpenGL panels (the offscreen platform does not,
-                // even where the display would give a context); elsewhere the preview shows a
-                // note in the views' place.
-                // The operation mode and its companions: chosen on the diagnostics screen, read
-                // by the job screen's start; 0 at every start, never saved.
-                TRunSettings runSettings;
-                TMachineJobEnvironment jobEnvironment(NSetup::Program(), machine,
-                                                      PlatformHoldsOpenGLPanels());
-                jobEnvironment.SetRunSettings(&runSettings);
-                if (!jobEnvironment.UsesOpenGL()) {
-                    NLog::Write(kProgramLog, NLogCategory::Init, 2,
-                                "No OpenGL on this display: the lens panels are not drawn");
-                }
-                // The shader programs every lens view draws with, built once for all the
-                // screens' scenes; they outlive every screen.
-                NGViewResources viewResources;
-                // The job screen's run side (host jobs, job entry, cycles) lives beside the form
-                // and goes before it.
-                std::unique_ptr<TJobScreenRun> jobRun;
-                std::unique_ptr<TMonitorRelay> monitorRelay;
-                TJobForm* jobForm = nullptr;
-                // What every main screen and dialog is handed, and the registry of the main
-                // screens over it; the registry owns the screens it made and goes after the
-                // program's forms.
-                TJobSession session(&TJobSession::ProgramQueue());
-                TScreenContext context;
-                context.session = &session;
-                context.settings = &NSetup::Program();
-                context.language = [] { return CLanguage::Current(); };
-                context.machine = machine;
-                context.motion = machine->GetMotionBoard();
-                context.messages = &messages;
-                context.hostLink = program.GetHostContext();
-                context.restartHostLink = [&program] { program.RestartHostLink(); };
-                context.ownAddress = [&program] { return program.FindOwnAddress(); };
-                if (CDatabase* frames = program.GetFrameLibrary()) {
-                    context.importFrameFile = [frames](const std::string& path) {
-                        frames->ImportFrameFile(path);
-                    };
-                }
-                context.frameEditorVersion = program.GetFrameEditor().VersionText;
-                context.remoteSupport = program.GetOptions().Settings.RemoteSupport;
-                context.remoteSupportProcess = program.GetOptions().Settings.RemoteSupportProcess;
-                context.updateServer = program.GetOptions().Settings.UpdateServer;
-                if (NHardwareMonitor* monitor = program.GetMonitor()) {
-                    context.watchCycle = [monitor](NCycle* cycle) {
-                        if (cycle != nullptr) {
-                            monitor->AttachCycle(cycle);
-                        } else {
-                            monitor->DetachCycle();
-                        }
-                    };
-                }
-                context.runSettings = &runSettings;
-                context.monitorNotify = [&monitorRelay](QObject* receiver) -> QObject* {
-                    if (monitorRelay == nullptr) {
-                        return nullptr;
-                    }
-                    QObject* before = monitorRelay->GetNotifyForm();
-                    monitorRelay->SetNotifyForm(receiver);
-                    return before;
-                };
-                TScreenRegistry screens(context);
-                TScreenMaker job;
-                job.factory = [&](TScreenContext& screenContext) -> std::unique_ptr<QWidget> {
-                    auto form = std::make_unique<TJobForm>(screenContext, jobEnvironment);
-                    jobForm = form.get();
-                    jobRun = MakeJobScreenRun(*form, program, monitorRelay, &runSettings);
-                    screenContext.calibrationJobs =
-                        jobRun != nullptr ? &jobRun->CalibrationJobs() : nullptr;
-                    screenContext.probeTestJob = [screen = form.get()] {
-                        screen->Activation().UserProbeTestLoopMode();
-                    };
-                    return form;
-                };
-                job.texts = [&jobEnvironment](TScreenContext& screenContext) {
-                    // The text-only instance keeps a job session of its own.
-                    TScreenContext texts;
-                    texts.settings = screenContext.settings;
-                    texts.language = screenContext.language;
-                    TJobForm(texts, jobEnvironment, nullptr, false).RegisterTexts();
-                };
-                RegisterMainScreens(screens, {{TScreenId::Job, job}});
-                TProgramForms forms(actions, screens);
-                QWidget* main = forms.GetMainForm();
-                // A new probe's settings reset by the monitor: the calibration screen runs the
-                // probe calibration at its next showing.
-                NHardwareMonitor* monitor = program.GetMonitor();
-                if (monitor != nullptr) {
-                    monitor->SetProbeCalibrationDue([main, &screens] {
-                        QMetaObject::invokeMethod(
-                            main, [&screens] { FlagProbeCalibration(screens); },
-                            Qt::QueuedConnection);
-                    });
-                }
-                // The splash screen stays until the job screen's first activation has asked to
-                // home the carriages.
-                BindJobScreenToMachine(
-                    *jobForm, machine, forms.GetBusyBox(),
-                    {[&splash] { return splash.isVisible(); }, [&splash] { splash.hide(); },
-                     [&forms] { forms.GetShutdownForm()->ShutDownClick(); },
-                     [] { QCoreApplication::exit(0); }});
-                // What stands beside the job screen (preview, frames, probe graphs, warm-up; the
-                // cycle simulator without a machine link) goes before its run side.
-                TCompanionParts companionParts = TCompanionParts::Of(program);
-                companionParts.viewResources = &viewResources;
-                auto companions = std::make_unique<TProgramJobCompanions>(
-                    *jobForm, companionParts, jobRun.get(), monitorRelay.get());
-                // A shutdown asked for by another program runs "Shut Down" on the GUI thread;
-                // offline it only ends the program.
-                TShutdownListener listener(dataFolder, [main, &forms, machine] {
-                    QMetaObject::invokeMethod(
-                        main,
-                        [&forms, machine] {
-                            if (!machine->IsOffline()) {
-                                forms.GetShutdownForm()->ShutDownClick();
-                            }
-                            QCoreApplication::exit(0);
-                        },
-                        Qt::QueuedConnection);
-                });
-                listener.Start();
-                // The loop ends without closing the windows again: a close would ask the
-                // shutdown question a second time.
-                TBlankForm::SetTerminate([] { QCoreApplication::exit(0); });
-                main->show();
-                main->activateWindow();
-                NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
-                status = QApplication::exec();
-                if (monitor != nullptr) {
-                    monitor->SetProbeCalibrationDue(nullptr);
-                }
-                // Nothing else posts to the main form once the listener has stopped.
-                listener.Terminate();
-                listener.WaitForEnd();
-                companions.reset();
-                monitorRelay.reset();
-                context.calibrationJobs = nullptr;
-                context.probeTestJob = nullptr;
-                jobRun.reset();
-                TBlankForm::SetCloseQuestion(nullptr);
-                TBlankForm::SetTerminate(nullptr);
+                status = RunMainScreens(program, splash, dataFolder, messages);
             }
         }
     }

@@ -63,6 +63,15 @@ const char* const kInstructionKeys[] = {"LBL_INSTRUCTIONS2",
                                         "LBL_MEASURED_DEPTH",
                                         "LBL_BACK_SB_WIDTH"};
 
+// One of the instruction lines across the top of the dialog, in their smaller face.
+QLabel* InstructionLine(QWidget* owner, const char* name, int top, const QFont& font) {
+    auto* line = new QLabel(owner);
+    line->setObjectName(name);
+    line->setGeometry(4, top, 433, 22);
+    line->setFont(font);
+    return line;
+}
+
 }  // namespace
 
 template <typename T, typename... Args>
@@ -134,19 +143,10 @@ void TCalibrateToolSizeForm::CreateItems() {
     // The instruction lines in a smaller face: the longest fits the dialog's width.
     QFont instructionFont = font();
     instructionFont.setPixelSize(14);
-    auto* instructions1 = new QLabel(this);
-    instructions1->setObjectName("Instructions1");
-    instructions1->setGeometry(4, 7, 433, 22);
-    instructions1->setFont(instructionFont);
+    QLabel* instructions1 = InstructionLine(this, "Instructions1", 7, instructionFont);
     instructions1->setText("Load 6 base, 3mm, Polycarbonate Lens.");
-    auto* instructions2 = new QLabel(this);
-    instructions2->setObjectName("Instructions2");
-    instructions2->setGeometry(4, 32, 433, 22);
-    instructions2->setFont(instructionFont);
-    auto* instructions3 = new QLabel(this);
-    instructions3->setObjectName("Instructions3");
-    instructions3->setGeometry(4, 57, 433, 22);
-    instructions3->setFont(instructionFont);
+    QLabel* instructions2 = InstructionLine(this, "Instructions2", 32, instructionFont);
+    QLabel* instructions3 = InstructionLine(this, "Instructions3", 57, instructionFont);
 
     mStatusBar = new TStatusBar(2, this);
     mStatusBar->setSizeGripEnabled(false);
@@ -260,7 +260,15 @@ void TCalibrateToolSizeForm::CreateItems() {
     note->setText("The Tool Size Offset value is automatically calculated.");
     Add<CLabelItem>("LBL_TOOL_SIZE_OFFSET", note);
 
-    // The tool's picture and names, the panel and the keypad.
+    CreateToolPanel();
+    for (CTextItem* item : mItems) {
+        item->SetSection(kSection);
+    }
+}
+
+// The tool's picture and names, the start panel with its texts, the warning of a large
+// adjustment and the keypad.
+void TCalibrateToolSizeForm::CreateToolPanel() {
     mToolImage = new TToolPicture(this);
     mToolImage->setObjectName("ToolImage");
     mToolImage->setGeometry(8, 313, 81, 141);
@@ -297,9 +305,6 @@ void TCalibrateToolSizeForm::CreateItems() {
 
     mKeypad = new TKeypadFrame(this);
     mKeypad->setGeometry(107, 328, TKeypadFrame::kWidth, TKeypadFrame::kHeight);
-    for (CTextItem* item : mItems) {
-        item->SetSection(kSection);
-    }
 }
 
 NTool* TCalibrateToolSizeForm::ToolAt(int32_t position) const {

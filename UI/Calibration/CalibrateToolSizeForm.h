@@ -123,6 +123,7 @@ private:
     QLineEdit* MakeRow(const char* labelName, const char* editName, const QString& caption, int top,
                        QLabel** label);
     void CreateItems();
+    void CreateToolPanel();
     NTool* ToolAt(int32_t position) const;
     int32_t ToolType() const;
     void FillKindList();

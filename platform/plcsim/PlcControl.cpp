@@ -509,27 +509,65 @@ std::string PlcModel::LinkFreezeFaultLocked(const wire::ControlElement& e) {
     return Ok();
 }
 
-std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
-    const std::string kind = e.Get("kind").value_or("");
-    auto counted = [&](CountedFault& fault) -> std::string {
-        int code = 0;
-        if (e.Has("code")) {
-            if (!ParseIntValue(e.Get("code"), code))
-                return "code is a request code";
-            fault.code = code;
-        }
-        if (e.Has("count") && !ParseIntValue(e.Get("count"), fault.count))
-            return "count is an integer";
-        return std::string();
-    };
-    if (kind == "handshake-timeout" || kind == "refuse") {
-        CountedFault fault;
-        const std::string why = counted(fault);
-        if (!why.empty())
-            return Err(why);
-        (kind == "refuse" ? mRefuse : mHandshakeTimeout) = fault;
+std::string PlcModel::CountedFaultLocked(const wire::ControlElement& e,
+                                         std::optional<CountedFault>& armed) {
+    CountedFault fault;
+    int code = 0;
+    if (e.Has("code")) {
+        if (!ParseIntValue(e.Get("code"), code))
+            return Err("code is a request code");
+        fault.code = code;
+    }
+    if (e.Has("count") && !ParseIntValue(e.Get("count"), fault.count))
+        return Err("count is an integer");
+    armed = fault;
+    return Ok();
+}
+
+std::string PlcModel::ProbeFaultLocked(const std::string& kind, const wire::ControlElement& e) {
+    if (kind == "probe-noise") {
+        double counts = 0.0;
+        if (!ToDouble(e.Get("counts"), counts) || counts < 0 || counts > 10000)
+            return Err("counts is 0..10000");
+        mProbe.SetNoise(counts);
         return Ok();
     }
+    if (kind == "tip-drift") {
+        // A tip whose reading wanders from now on, so that two readings at one place differ.
+        const std::string tip = e.Get("tip").value_or("upper");
+        double rate = 0.0;
+        if (tip != "upper" && tip != "lower")
+            return Err("tip is upper or lower");
+        if (!ToDouble(e.Get("counts-per-s"), rate) || std::fabs(rate) > 10000)
+            return Err("counts-per-s is -10000..10000");
+        mProbe.SetDrift(mTaskTime, tip == "upper" ? rate : 0.0, tip == "lower" ? rate : 0.0);
+        return Ok();
+    }
+    // "lens-between-tips": a lens left between the tips of the lowered unit, as a cycle stopped
+    // while probing leaves it: closed tips rest on it and never meet, until cleared.
+    double thickness = 4.0;
+    int lowered = 1;
+    if (e.Has("thickness") &&
+        (!ToDouble(e.Get("thickness"), thickness) || thickness <= 0 || thickness > 50))
+        return Err("thickness is a length in mm, 0..50");
+    if (e.Has("lowered") &&
+        (!ParseIntValue(e.Get("lowered"), lowered) || lowered < 0 || lowered > 1))
+        return Err("lowered is 0 or 1");
+    mProbe.SetTrapped(thickness);
+    if (lowered == 1) {
+        mProbe.Unit().SetState(1);
+        SetStatus(65, 1, std::nullopt);
+        PublishProbeEndsLocked();
+    }
+    return Ok();
+}
+
+std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
+    const std::string kind = e.Get("kind").value_or("");
+    if (kind == "handshake-timeout")
+        return CountedFaultLocked(e, mHandshakeTimeout);
+    if (kind == "refuse")
+        return CountedFaultLocked(e, mRefuse);
     if (kind == "drop-answer")
         return DropAnswerFaultLocked(e);
     if (kind == "plc-error") {
@@ -559,43 +597,8 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         }
         return Ok();
     }
-    if (kind == "probe-noise") {
-        double counts = 0.0;
-        if (!ToDouble(e.Get("counts"), counts) || counts < 0 || counts > 10000)
-            return Err("counts is 0..10000");
-        mProbe.SetNoise(counts);
-        return Ok();
-    }
-    if (kind == "tip-drift") {
-        // A tip whose reading wanders from now on, so that two readings at one place differ.
-        const std::string tip = e.Get("tip").value_or("upper");
-        double rate = 0.0;
-        if (tip != "upper" && tip != "lower")
-            return Err("tip is upper or lower");
-        if (!ToDouble(e.Get("counts-per-s"), rate) || std::fabs(rate) > 10000)
-            return Err("counts-per-s is -10000..10000");
-        mProbe.SetDrift(mTaskTime, tip == "upper" ? rate : 0.0, tip == "lower" ? rate : 0.0);
-        return Ok();
-    }
-    if (kind == "lens-between-tips") {
-        // A lens left between the tips of the lowered unit, as a cycle stopped while probing
-        // leaves it: closed tips rest on it and never meet, until cleared.
-        double thickness = 4.0;
-        int lowered = 1;
-        if (e.Has("thickness") &&
-            (!ToDouble(e.Get("thickness"), thickness) || thickness <= 0 || thickness > 50))
-            return Err("thickness is a length in mm, 0..50");
-        if (e.Has("lowered") &&
-            (!ParseIntValue(e.Get("lowered"), lowered) || lowered < 0 || lowered > 1))
-            return Err("lowered is 0 or 1");
-        mProbe.SetTrapped(thickness);
-        if (lowered == 1) {
-            mProbe.Unit().SetState(1);
-            SetStatus(65, 1, std::nullopt);
-            PublishProbeEndsLocked();
-        }
-        return Ok();
-    }
+    if (kind == "probe-noise" || kind == "tip-drift" || kind == "lens-between-tips")
+        return ProbeFaultLocked(kind, e);
     if (kind == "stuck")
         return StuckFaultLocked(e);
     if (kind == "water-low" || kind == "air-low") {

@@ -206,6 +206,11 @@ private:
     std::string CncAbortFaultLocked(const wire::ControlElement& request);
     std::string StuckFaultLocked(const wire::ControlElement& request);
     std::string LinkFreezeFaultLocked(const wire::ControlElement& request);
+    // A fault counted over the requests (of one code, or all): armed until cleared or spent.
+    std::string CountedFaultLocked(const wire::ControlElement& request,
+                                   std::optional<CountedFault>& armed);
+    // The probe's faults: noise, a drifting tip, a lens left between the tips.
+    std::string ProbeFaultLocked(const std::string& kind, const wire::ControlElement& request);
     void ClearFaultsLocked();
     void ProgramSelectedLocked();
     void EStopLocked(bool on, double nowMs);

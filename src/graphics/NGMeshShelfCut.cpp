@@ -176,21 +176,22 @@ bool EachEdgeOnceEachWay(const std::vector<int>& faces) {
     return true;
 }
 
-}  // namespace
-
-bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
-                              const std::vector<NGPoint3D>& strip, NGMesh& shelved) const {
-    shelved.Clear();
-    const int band = BandVertexBegin();
-    if (mRingSize < 2 || mRingCount < 3 || mHasBlinkingColors || strip.size() < 6 ||
-        static_cast<size_t>(band) +
-                static_cast<size_t>(mRingSize) * static_cast<size_t>(mRingCount) !=
-            mVertices.size()) {
-        return false;
-    }
-    // The cross-sections (floor, then where the wall leaves the back), without repeats.
+// The shelf's cross-sections, without repeats and with its straight runs merged: each floor
+// point with the point where the wall above it leaves the back, and both loops round the centre.
+struct ShelfSections {
     std::vector<NGPoint3D> floors;
     std::vector<NGPoint3D> tops;
+    LoopAroundCentre floorLoop;
+    LoopAroundCentre topLoop;
+};
+
+// The cross-sections of a strip (floor, top, floor, top ...); false when one does not lie as a
+// step inside the body (its wall rising too little, its floor not behind the front face, its top
+// off the back face) or the loops do not run once round the centre.
+bool ReadShelfSections(const NLens& lens, const std::vector<NGPoint3D>& strip,
+                       ShelfSections& sections) {
+    std::vector<NGPoint3D>& floors = sections.floors;
+    std::vector<NGPoint3D>& tops = sections.tops;
     for (size_t k = 0; k + 1 < strip.size(); k += 2) {
         const NGPoint3D& f = strip[k];
         const NGPoint3D& t = strip[k + 1];
@@ -211,28 +212,44 @@ bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
         tops.pop_back();
     }
     DropStraightSections(floors, tops);
-    LoopAroundCentre floorLoop;
-    LoopAroundCentre topLoop;
-    if (!floorLoop.Set(floors) || !topLoop.Set(tops)) {
-        return false;
-    }
-    const int sections = static_cast<int>(floors.size());
+    return sections.floorLoop.Set(floors) && sections.topLoop.Set(tops);
+}
 
-    // Each ring up to where the floor crosses it. In the ring's meridian plane the floor leaves
-    // the wall's foot at right angles to the wall, outwards.
-    const int rings = mRingCount;
-    const int size = mRingSize;
-    const auto ringPoint = [&](int r, int m) -> const NGPoint3D& {
-        return mVertices[static_cast<size_t>(band + r * size + m)];
-    };
-    std::vector<int> lastKept(static_cast<size_t>(rings));  // the last ring point kept
-    std::vector<NGPoint3D> cuts(static_cast<size_t>(rings));
-    std::vector<int> cutPoint(static_cast<size_t>(rings), -1);  // a ring point that is the cut
-    for (int r = 0; r < rings; ++r) {
-        const NGPoint3D& rim = ringPoint(r, 0);
+// The body's edge rings as the band holds them: ring r's point m (0 on the front rim).
+struct BodyRings {
+    const std::vector<NGPoint3D>& vertices;
+    int band;
+    int count;
+    int size;
+
+    const NGPoint3D& Point(int r, int m) const {
+        return vertices[static_cast<size_t>(band + r * size + m)];
+    }
+};
+
+// Where the floor crosses each ring: the last ring point kept, the cut, and the ring point that
+// is the cut where one lies within the snap (-1 for none); the cuts' loop round the centre.
+struct RingCuts {
+    std::vector<int> lastKept;
+    std::vector<NGPoint3D> cuts;
+    std::vector<int> cutPoint;
+    LoopAroundCentre cutLoop;
+};
+
+// Each ring up to where the floor crosses it. In the ring's meridian plane the floor leaves the
+// wall's foot at right angles to the wall, outwards. False when a ring does not cross the floor
+// once, from in front of it to behind it, the wall does not stay inside the edge, or the cuts do
+// not run once round the centre.
+bool CutRings(const BodyRings& rings, const ShelfSections& sections, RingCuts& cuts) {
+    const int size = rings.size;
+    cuts.lastKept.assign(static_cast<size_t>(rings.count), 0);
+    cuts.cuts.assign(static_cast<size_t>(rings.count), NGPoint3D());
+    cuts.cutPoint.assign(static_cast<size_t>(rings.count), -1);
+    for (int r = 0; r < rings.count; ++r) {
+        const NGPoint3D& rim = rings.Point(r, 0);
         const double theta = std::atan2(rim.y, rim.x);
-        const NGPoint3D foot = floorLoop.Crossing(theta);
-        const NGPoint3D top = topLoop.Crossing(theta);
+        const NGPoint3D foot = sections.floorLoop.Crossing(theta);
+        const NGPoint3D top = sections.topLoop.Crossing(theta);
         NGPoint3D wall = NGPoint3D::CoordinatesOf(top - foot);
         if (wall.z <= kLeastRiseOfWall) {
             wall.Set(0.0, 0.0, 1.0);
@@ -247,21 +264,21 @@ bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
         const auto height = [&](const NGPoint3D& p) {
             return NGPoint3D::CoordinatesOf(p - foot).Dot(up);
         };
-        if (!(height(ringPoint(r, 0)) < -kFloorClearance) ||
-            !(height(ringPoint(r, size - 1)) > kFloorClearance)) {
+        if (!(height(rings.Point(r, 0)) < -kFloorClearance) ||
+            !(height(rings.Point(r, size - 1)) > kFloorClearance)) {
             return false;
         }
         int j = 0;
-        while (j + 1 < size && height(ringPoint(r, j + 1)) <= 0.0) {
+        while (j + 1 < size && height(rings.Point(r, j + 1)) <= 0.0) {
             ++j;
         }
         for (int m = j + 1; m < size; ++m) {
-            if (height(ringPoint(r, m)) <= 0.0) {
+            if (height(rings.Point(r, m)) <= 0.0) {
                 return false;  // the ring crosses the floor more than once
             }
         }
-        const NGPoint3D& p = ringPoint(r, j);
-        const NGPoint3D& q = ringPoint(r, j + 1);
+        const NGPoint3D& p = rings.Point(r, j);
+        const NGPoint3D& q = rings.Point(r, j + 1);
         const double hp = height(p);
         const double hq = height(q);
         const double t = hp / (hp - hq);
@@ -270,14 +287,14 @@ bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
         cut.flags = (p.flags & (NGPoint3D::kRim | NGPoint3D::kBevel | NGPoint3D::kGroove)) |
                     NGPoint3D::kShelf | NGPoint3D::kEdge;
         cut.index = -1;
-        lastKept[static_cast<size_t>(r)] = j;
+        cuts.lastKept[static_cast<size_t>(r)] = j;
         if (cut.Distance(q) < kCutSnap) {
-            cutPoint[static_cast<size_t>(r)] = j + 1;
+            cuts.cutPoint[static_cast<size_t>(r)] = j + 1;
         } else if (cut.Distance(p) < kCutSnap && j > 0) {
-            cutPoint[static_cast<size_t>(r)] = j;
-            lastKept[static_cast<size_t>(r)] = j - 1;
+            cuts.cutPoint[static_cast<size_t>(r)] = j;
+            cuts.lastKept[static_cast<size_t>(r)] = j - 1;
         }
-        cuts[static_cast<size_t>(r)] = cut;
+        cuts.cuts[static_cast<size_t>(r)] = cut;
         // The wall stays inside the edge.
         const double edge = std::hypot(cut.x, cut.y);
         if (!(std::hypot(foot.x, foot.y) + kFloorClearance < edge) ||
@@ -285,20 +302,21 @@ bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
             return false;
         }
     }
-    LoopAroundCentre cutLoop;
-    if (!cutLoop.Set(cuts)) {
-        return false;
-    }
+    return cuts.cutLoop.Set(cuts.cuts);
+}
 
-    // The new back face: a grid inside the wall tops, stitched to them on the flat assembly as
-    // the body's faces are stitched to their rims, raised to the back surface.
-    NGMesh back;
+// The new back face: a grid inside the wall tops, stitched to them on the flat assembly as the
+// body's faces are stitched to their rims, raised to the back surface. back's vertices are the
+// grid's (backGrid of them) and then the tops; false when the grid or its stitching cannot be
+// made or the front surface lies behind the back at a grid point.
+bool BuildNewBack(const NLens& lens, int resolution, const std::vector<NGPoint3D>& tops,
+                  NGMesh& back, int& backGrid) {
     if (!back.BuildSurfaceGrid(false, resolution, tops)) {
         return false;
     }
-    const int backGrid = static_cast<int>(back.mVertices.size());
+    backGrid = static_cast<int>(back.mVertices.size());
     back.mRingSize = 1;
-    back.mRingCount = sections;
+    back.mRingCount = static_cast<int>(tops.size());
     back.mVertices.insert(back.mVertices.end(), tops.begin(), tops.end());
     {
         NGEdgeVertexGraph graph;
@@ -317,6 +335,124 @@ bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
         }
     }
     back.OrientFaces(0, static_cast<int>(back.mFaces.size()), -1.0);
+    return true;
+}
+
+void AddTriangle(std::vector<int>& faces, int a, int b, int c) {
+    faces.insert(faces.end(), {3, a, b, c});
+}
+
+// The band between neighbouring rings, row by row as the body's band, then the rows one ring
+// keeps beyond the other's fanned to the other's last kept point, then the cuts. kept(r, m) is
+// the cut body's vertex of ring r's point m, cutIndex[r] that of ring r's cut.
+template <typename Kept>
+void AddBandFaces(int rings, const std::vector<int>& lastKept, const std::vector<int>& cutIndex,
+                  const Kept& kept, std::vector<int>& faces) {
+    for (int r = 0; r < rings; ++r) {
+        const int a = r;
+        const int b = (r + 1) % rings;
+        const int la = lastKept[static_cast<size_t>(a)];
+        const int lb = lastKept[static_cast<size_t>(b)];
+        const int common = std::min(la, lb);
+        for (int m = 0; m < common; ++m) {
+            AddTriangle(faces, kept(b, m), kept(a, m), kept(a, m + 1));
+            AddTriangle(faces, kept(b, m + 1), kept(b, m), kept(a, m + 1));
+        }
+        for (int m = common; m < la; ++m) {
+            AddTriangle(faces, kept(b, lb), kept(a, m), kept(a, m + 1));
+        }
+        for (int m = common; m < lb; ++m) {
+            AddTriangle(faces, kept(b, m + 1), kept(b, m), kept(a, la));
+        }
+        const int ca = cutIndex[static_cast<size_t>(a)];
+        const int cb = cutIndex[static_cast<size_t>(b)];
+        AddTriangle(faces, kept(b, lb), kept(a, la), ca);
+        AddTriangle(faces, cb, kept(b, lb), ca);
+    }
+}
+
+// The floor between the wall's foot (the floor points from floorBase on) and the cuts (cutIndex),
+// both loops walked by angle from the first floor point. False when a floor triangle does not
+// turn clockwise seen from the back (it folds over).
+bool AddFloorFaces(const ShelfSections& sections, const RingCuts& cuts,
+                   const std::vector<int>& cutIndex, int floorBase,
+                   const std::vector<NGPoint3D>& vertices, std::vector<int>& faces) {
+    const int rings = static_cast<int>(cuts.cuts.size());
+    const int count = static_cast<int>(sections.floors.size());
+    int r0 = 0;
+    double least = kWholeTurn;
+    for (int r = 0; r < rings; ++r) {
+        const NGPoint3D& c = cuts.cuts[static_cast<size_t>(r)];
+        const double a = sections.floorLoop.Relative(std::atan2(c.y, c.x));
+        if (a < least) {
+            least = a;
+            r0 = r;
+        }
+    }
+    const auto outerAngle = [&](int j) {
+        // The j-th cut from r0 on, its angle from the first floor point, unwrapped.
+        return least + cuts.cutLoop.AngleOf(static_cast<size_t>((r0 + j) % rings)) -
+               cuts.cutLoop.AngleOf(static_cast<size_t>(r0)) +
+               ((r0 + j) % rings < r0 ? kWholeTurn : 0.0) + (j == rings ? kWholeTurn : 0.0);
+    };
+    int i = 0;
+    int j = 0;
+    const size_t floorFaces = faces.size();
+    while (i < count || j < rings) {
+        const double nextInner =
+            i < count ? sections.floorLoop.AngleOf(static_cast<size_t>(i + 1)) : 1e300;
+        const double nextOuter = j < rings ? outerAngle(j + 1) : 1e300;
+        const int fi = floorBase + i % count;
+        const int cj = cutIndex[static_cast<size_t>((r0 + j) % rings)];
+        if (nextInner <= nextOuter) {
+            AddTriangle(faces, fi, floorBase + (i + 1) % count, cj);
+            ++i;
+        } else {
+            AddTriangle(faces, cutIndex[static_cast<size_t>((r0 + j + 1) % rings)], cj, fi);
+            ++j;
+        }
+    }
+    for (size_t pos = floorFaces; pos < faces.size(); pos += 4) {
+        const NGPoint3D& a = vertices[static_cast<size_t>(faces[pos + 1])];
+        const NGPoint3D& b = vertices[static_cast<size_t>(faces[pos + 2])];
+        const NGPoint3D& c = vertices[static_cast<size_t>(faces[pos + 3])];
+        if (CrossXY(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y) > 1e-12) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
+                              const std::vector<NGPoint3D>& strip, NGMesh& shelved) const {
+    shelved.Clear();
+    const int band = BandVertexBegin();
+    if (mRingSize < 2 || mRingCount < 3 || mHasBlinkingColors || strip.size() < 6 ||
+        static_cast<size_t>(band) +
+                static_cast<size_t>(mRingSize) * static_cast<size_t>(mRingCount) !=
+            mVertices.size()) {
+        return false;
+    }
+    ShelfSections shelf;
+    if (!ReadShelfSections(lens, strip, shelf)) {
+        return false;
+    }
+    const std::vector<NGPoint3D>& floors = shelf.floors;
+    const std::vector<NGPoint3D>& tops = shelf.tops;
+    const int sections = static_cast<int>(floors.size());
+    const BodyRings body{mVertices, band, mRingCount, mRingSize};
+    const int rings = body.count;
+    RingCuts cuts;
+    if (!CutRings(body, shelf, cuts)) {
+        return false;
+    }
+    NGMesh back;
+    int backGrid = 0;
+    if (!BuildNewBack(lens, resolution, tops, back, backGrid)) {
+        return false;
+    }
 
     // The cut body's vertices: the front grid, the kept ring points and the cuts, the floors,
     // the tops, the new back grid.
@@ -330,17 +466,18 @@ bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
     std::vector<int> cutIndex(static_cast<size_t>(rings));
     for (int r = 0; r < rings; ++r) {
         const size_t ri = static_cast<size_t>(r);
-        for (int m = 0; m <= lastKept[ri]; ++m) {
-            newIndex[static_cast<size_t>(band + r * size + m)] = static_cast<int>(vertices.size());
-            vertices.push_back(ringPoint(r, m));
+        for (int m = 0; m <= cuts.lastKept[ri]; ++m) {
+            newIndex[static_cast<size_t>(band + r * body.size + m)] =
+                static_cast<int>(vertices.size());
+            vertices.push_back(body.Point(r, m));
         }
         cutIndex[ri] = static_cast<int>(vertices.size());
-        if (cutPoint[ri] >= 0) {
-            NGPoint3D p = ringPoint(r, cutPoint[ri]);
+        if (cuts.cutPoint[ri] >= 0) {
+            NGPoint3D p = body.Point(r, cuts.cutPoint[ri]);
             p.flags |= NGPoint3D::kShelf;
             vertices.push_back(p);
         } else {
-            vertices.push_back(cuts[ri]);
+            vertices.push_back(cuts.cuts[ri]);
         }
     }
     const int floorBase = static_cast<int>(vertices.size());
@@ -350,7 +487,6 @@ bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
     const int backBase = static_cast<int>(vertices.size());
     vertices.insert(vertices.end(), back.mVertices.begin(), back.mVertices.begin() + backGrid);
 
-    const auto add = [&faces](int a, int b, int c) { faces.insert(faces.end(), {3, a, b, c}); };
     // The front face as it was.
     for (size_t pos = 0; pos + 3 < static_cast<size_t>(mFrontFaceLength) && pos + 3 < mFaces.size();
          pos += 4) {
@@ -362,86 +498,21 @@ bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
                 return false;
             }
         }
-        add(c[0], c[1], c[2]);
+        AddTriangle(faces, c[0], c[1], c[2]);
     }
-    // The band between neighbouring rings, row by row as the body's band, then the rows one
-    // ring keeps beyond the other's fanned to the other's last kept point, then the cuts.
     const auto kept = [&](int r, int m) {
-        return newIndex[static_cast<size_t>(band + r * size + m)];
+        return newIndex[static_cast<size_t>(band + r * body.size + m)];
     };
-    for (int r = 0; r < rings; ++r) {
-        const int a = r;
-        const int b = (r + 1) % rings;
-        const int la = lastKept[static_cast<size_t>(a)];
-        const int lb = lastKept[static_cast<size_t>(b)];
-        const int common = std::min(la, lb);
-        for (int m = 0; m < common; ++m) {
-            add(kept(b, m), kept(a, m), kept(a, m + 1));
-            add(kept(b, m + 1), kept(b, m), kept(a, m + 1));
-        }
-        for (int m = common; m < la; ++m) {
-            add(kept(b, lb), kept(a, m), kept(a, m + 1));
-        }
-        for (int m = common; m < lb; ++m) {
-            add(kept(b, m + 1), kept(b, m), kept(a, la));
-        }
-        const int ca = cutIndex[static_cast<size_t>(a)];
-        const int cb = cutIndex[static_cast<size_t>(b)];
-        add(kept(b, lb), kept(a, la), ca);
-        add(cb, kept(b, lb), ca);
-    }
-    // The floor between the wall's foot and the cuts, both loops walked by angle from the
-    // first floor point.
-    {
-        int r0 = 0;
-        double least = kWholeTurn;
-        for (int r = 0; r < rings; ++r) {
-            const NGPoint3D& c = cuts[static_cast<size_t>(r)];
-            const double a = floorLoop.Relative(std::atan2(c.y, c.x));
-            if (a < least) {
-                least = a;
-                r0 = r;
-            }
-        }
-        const auto outerAngle = [&](int j) {
-            // The j-th cut from r0 on, its angle from the first floor point, unwrapped.
-            return least + cutLoop.AngleOf(static_cast<size_t>((r0 + j) % rings)) -
-                   cutLoop.AngleOf(static_cast<size_t>(r0)) +
-                   ((r0 + j) % rings < r0 ? kWholeTurn : 0.0) + (j == rings ? kWholeTurn : 0.0);
-        };
-        int i = 0;
-        int j = 0;
-        const size_t floorFaces = faces.size();
-        while (i < sections || j < rings) {
-            const double nextInner =
-                i < sections ? floorLoop.AngleOf(static_cast<size_t>(i + 1)) : 1e300;
-            const double nextOuter = j < rings ? outerAngle(j + 1) : 1e300;
-            const int fi = floorBase + i % sections;
-            const int cj = cutIndex[static_cast<size_t>((r0 + j) % rings)];
-            if (nextInner <= nextOuter) {
-                add(fi, floorBase + (i + 1) % sections, cj);
-                ++i;
-            } else {
-                add(cutIndex[static_cast<size_t>((r0 + j + 1) % rings)], cj, fi);
-                ++j;
-            }
-        }
-        // Every floor triangle turns clockwise seen from the back: none folds over.
-        for (size_t pos = floorFaces; pos < faces.size(); pos += 4) {
-            const NGPoint3D& a = vertices[static_cast<size_t>(faces[pos + 1])];
-            const NGPoint3D& b = vertices[static_cast<size_t>(faces[pos + 2])];
-            const NGPoint3D& c = vertices[static_cast<size_t>(faces[pos + 3])];
-            if (CrossXY(b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y) > 1e-12) {
-                shelved.Clear();
-                return false;
-            }
-        }
+    AddBandFaces(rings, cuts.lastKept, cutIndex, kept, faces);
+    if (!AddFloorFaces(shelf, cuts, cutIndex, floorBase, vertices, faces)) {
+        shelved.Clear();
+        return false;
     }
     // The wall, from each floor point to its top.
     for (int k = 0; k < sections; ++k) {
         const int next = (k + 1) % sections;
-        add(floorBase + next, floorBase + k, topBase + k);
-        add(topBase + next, floorBase + next, topBase + k);
+        AddTriangle(faces, floorBase + next, floorBase + k, topBase + k);
+        AddTriangle(faces, topBase + next, floorBase + next, topBase + k);
     }
     // The new back face; its rim is the tops.
     for (size_t pos = 0; pos + 3 < back.mFaces.size(); pos += 4) {
@@ -454,7 +525,7 @@ bool NGMesh::CutShelfIntoBody(const NLens& lens, int resolution,
             const int v = back.mFaces[pos + 1 + static_cast<size_t>(k)];
             c[k] = v < backGrid ? backBase + v : topBase + (v - backGrid);
         }
-        add(c[0], c[1], c[2]);
+        AddTriangle(faces, c[0], c[1], c[2]);
     }
     if (!EachEdgeOnceEachWay(faces)) {
         shelved.Clear();
