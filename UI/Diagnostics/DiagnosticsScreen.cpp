@@ -28,9 +28,21 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
+#include "src/machine/parts/NAutomationArm.h"
+#include "src/machine/parts/NAutomationDoor.h"
 #include "src/machine/parts/NConveyor.h"
+#include "src/machine/parts/NFrontDoor.h"
+#include "src/machine/parts/NHandController.h"
+#include "src/machine/parts/NIonizer.h"
+#include "src/machine/parts/NLensClamp.h"
+#include "src/machine/parts/NMachineHealth.h"
 #include "src/machine/parts/NPart.h"
+#include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/parts/NSpindle.h"
+#include "src/machine/parts/NStartButton.h"
 #include "src/machine/parts/NStopper.h"
+#include "src/machine/parts/NToolStore.h"
+#include "src/machine/parts/NVacuum.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/TextItems.h"
 #include "UI/Material/MaterialDialogs.h"
+#include "UI/Material/MaterialGeneralPage.h"
 #include "UI/Material/MaterialPositions.h"
 #include "UI/Material/MaterialScreen.h"
 #include "UI/Material/MaterialSelection.h"

@@ -28,6 +28,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/Shell/ToolChoices.h"
 #include "UI/Shell/ToolPictures.h"
