@@ -338,8 +338,8 @@ void TCalibrateToolSizeForm::StartCalibrationCycle() {
         SetEntriesEnabled(true);
         return;
     }
-    mCycle = std::make_unique<NEdgingCycle>(mContext.machine, job->GetActiveEye(),
-                                            mCycleInput.get(), NEdgingCycle::kFromScreen);
+    mCycle = std::make_unique<NEdgingCycle>(mContext.machine, job->GetActiveEye(), *mCycleInput,
+                                            NEdgingCycle::kFromScreen);
     mCycle->Attach(this);
     if (mContext.watchCycle) {
         mContext.watchCycle(mCycle.get());

@@ -623,7 +623,7 @@ void NAutomationCycle::FillEyeData() {
 // ---------------------------------------------------------------------------- edging cycles
 
 std::unique_ptr<NEdgingCycle> NAutomationCycle::MakeEdgingCycle(NEye* eye, NCycleParams* params) {
-    return std::make_unique<NEdgingCycle>(GetParts(), eye, params, NEdgingCycle::kByAutomation);
+    return std::make_unique<NEdgingCycle>(GetParts(), eye, *params, NEdgingCycle::kByAutomation);
 }
 
 void NAutomationCycle::CreateEdgingCycle(bool second) {

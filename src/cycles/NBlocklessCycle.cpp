@@ -366,7 +366,7 @@ void START_CYCLE::Enter() {
     std::unique_ptr<NEdgingCycle> edging =
         context.makeEdgingCycle
             ? context.makeEdgingCycle(Machine(), eye, params)
-            : std::make_unique<NEdgingCycle>(Machine(), eye, params, NEdgingCycle::kByBlockless);
+            : std::make_unique<NEdgingCycle>(Machine(), eye, *params, NEdgingCycle::kByBlockless);
     context.SetEdgingCycle(std::move(edging));
     Machine()->Lock();
     context.machineLocked.store(true);

@@ -1,12 +1,9 @@
-// The cutting and tool-change programs of the G-code generator.
-//
-// A cutting program enters from wherever the previous program left the spindle, runs the phase's
-// points in inverse-time mode and retracts. Ordinary phases (mode 1) enter and leave 10 mm out in
-// X from the path's ends; a move into, out of or between drilling phases (mode 2) passes through
-// positions with the Z axis at 0, clear of the lens, because a drill stands along the lens axis.
+#include "src/cycles/NCuttingProgramWriter.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/NCoordinateSystem.h"
@@ -14,9 +11,8 @@
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NFormat.h"
 
-namespace {
+namespace NCuttingProgram {
 
-constexpr int32_t kOrdinary = 1;
 constexpr int32_t kDrillingMode = 2;
 // Ordinary entries and retracts stand this far out in X from the path's ends, mm.
 constexpr double kClearanceX = 10.0;
@@ -25,16 +21,10 @@ constexpr double kChangeOverX = 65.0;
 constexpr double kChangeOverZ = 10.0;
 // The first point of a program is reached in this time, s.
 constexpr double kFirstPointSeconds = 0.02;
-// Feed of the entry, retract and pre-edging moves, mm/s.
+// Feed of the entry and retract moves, mm/s.
 constexpr double kTravelFeed = 250.0;
 // Speed lines above this many revolutions per minute switch the spindle on.
 constexpr double kSpindleOnSpeed = 100.0;
-// The spindle speed of a tool-change program, rpm.
-constexpr double kToolChangeSpeed = 10000.0;
-// The pre-edging position of the new tool (spindle X, mm), and the tool store's approach (Y off
-// the first tool, mm).
-constexpr double kPreEdgingX = 70.0;
-constexpr double kToolStoreApproachY = 30.0;
 constexpr int32_t kMaskAll = NCoordinateSystem::kMaskAll;
 
 struct EntryAndRetract {
@@ -57,10 +47,8 @@ NCS_AxisPosition WithZ(NCS_AxisPosition position, double z) {
     return position;
 }
 
-}  // namespace
-
-void NToolPathGCodeGenerator::RefuseStandingSpindle(const NPhaseToolPath& phase,
-                                                    double speed) const {
+void RefuseStandingSpindle(const NToolPathGCodeGenerator& generator, const NPhaseToolPath& phase,
+                           double speed) {
     // A tool that cuts, polishes or drills with the spindle standing still would be dragged
     // over the lens: the material's speed of 0 is refused, naming the phase and the value.
     double standing = speed;
@@ -77,25 +65,25 @@ void NToolPathGCodeGenerator::RefuseStandingSpindle(const NPhaseToolPath& phase,
     const std::string text = NUtils::FormatC(
         "%s (phase %d, tool %d): the material's spindle speed for the tool is %.0f rpm; the "
         "program is refused",
-        NPhaseType::DisplayName(phase.GetPhaseType()), static_cast<int>(mPhaseIndex.load()),
+        NPhaseType::DisplayName(phase.GetPhaseType()), static_cast<int>(generator.GetPhaseIndex()),
         static_cast<int>(phase.GetTool()), standing);
-    NLog::Write(mLog, NLogCategory::Cycle, 1, "%s", text.c_str());
-    throw NException(kNoSpindleSpeed, text);
+    NLog::Write(generator.GetLog(), NLogCategory::Cycle, 1, "%s", text.c_str());
+    throw NException(NToolPathGCodeGenerator::kNoSpindleSpeed, text);
 }
 
-void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
+void WriteForGenerator(NToolPathGCodeGenerator& generator, const NPhaseToolPath& cut) {
     const NPhaseToolPath* phase = &cut;
     const uint32_t count = phase->GetPointCount();
     if (count == 0) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "Phase %d has no points",
-                    static_cast<int>(mPhaseIndex.load()));
-        throw NException(kNoPoints, std::string());
+        NLog::Write(generator.GetLog(), NLogCategory::Sys, 1, "Phase %d has no points",
+                    static_cast<int>(generator.GetPhaseIndex()));
+        throw NException(NToolPathGCodeGenerator::kNoPoints, std::string());
     }
     const double speed = std::trunc(phase->GetRate()) * 1000.0;
-    RefuseStandingSpindle(*phase, speed);
+    RefuseStandingSpindle(generator, *phase, speed);
     const int32_t mode = phase->GetMode();
-    const double length = GetPhaseToolLength(phase);
-    const NCoordinateSystem& cs = *mParts->GetCoordinateSystem();
+    const double length = generator.GetPhaseToolLength(phase);
+    const NCoordinateSystem& cs = *generator.GetParts()->GetCoordinateSystem();
     const auto ax = [&cs, length](const NCS_SpindlePosition& tip) {
         return cs.SpindleToAxisPosition(tip, length, 0.0, 0.0);
     };
@@ -103,7 +91,7 @@ void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
     const NCS_SpindlePosition last(phase->GetLastPoint());
 
     EntryAndRetract moves;
-    if (mLastMode != kDrillingMode && mode != kDrillingMode) {
+    if (generator.GetLastMode() != kDrillingMode && mode != kDrillingMode) {
         // Out from where the program writes the path's ends (their pivot offsets included).
         const auto written = [&cs, length](const NToolPathPoint& point) {
             return cs.SpindleToAxisPosition(NCS_SpindlePosition(point), length,
@@ -111,7 +99,7 @@ void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
         };
         moves.entry = OutInX(written(phase->GetPoint(0)));
         moves.retract = OutInX(written(phase->GetLastPoint()));
-    } else if (mLastMode == kDrillingMode && mode == kDrillingMode) {
+    } else if (generator.GetLastMode() == kDrillingMode && mode == kDrillingMode) {
         moves.entry = WithZ(ax(first), 0.0);
         moves.retract = moves.entry;
     } else {
@@ -127,11 +115,11 @@ void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
             moves.retract = moves.secondEntry;
         }
     }
-    if (mStopRequested.load()) {
+    if (generator.IsStopRequested()) {
         return;
     }
 
-    std::unique_ptr<BnrGCodeGenerator> program = CreateProgram(phase);
+    std::unique_ptr<BnrGCodeGenerator> program = generator.CreateProgram(phase);
     try {
         program->WriteSpeed(speed);
         if (speed > kSpindleOnSpeed) {
@@ -151,8 +139,8 @@ void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
         // writes its speed unless it happens to equal the phase's.
         double previousSpeed = speed;
         for (uint32_t i = 0; i < count; ++i) {
-            if (mStopRequested.load()) {
-                AbandonProgram(std::move(program));
+            if (generator.IsStopRequested()) {
+                NToolPathGCodeGenerator::AbandonProgram(std::move(program));
                 return;
             }
             const NToolPathPoint& point = phase->GetPoint(i);
@@ -169,38 +157,10 @@ void NToolPathGCodeGenerator::WriteCuttingProgram(const NPhaseToolPath& cut) {
         program->SetFeedRate(kTravelFeed);
         program->WriteMove(moves.retract, true, kMaskAll);
     } catch (...) {
-        AbandonProgram(std::move(program));
+        NToolPathGCodeGenerator::AbandonProgram(std::move(program));
         throw;
     }
-    HandOverProgram(std::move(program), moves.retract, mode);
+    generator.HandOverProgram(std::move(program), moves.retract, mode);
 }
 
-void NToolPathGCodeGenerator::WriteToolChangeProgram(const NPhaseToolPath& phase) {
-    const NCoordinateSystem& cs = *mParts->GetCoordinateSystem();
-    // The program runs right after the tool changer put the new tool into the spindle: the
-    // first of a job may start from the home position, later ones start at the tool store.
-    NCS_AxisPosition start;
-    if (mPhaseIndex.load() < 2) {
-        start = cs.GetPresetAxisPosition(0);
-    } else {
-        start = NCS_AxisPosition(cs.GetFirstToolXPosition(),
-                                 cs.GetFirstToolYPosition() + kToolStoreApproachY,
-                                 cs.GetFirstToolZPosition(), mLastPosition.mB, mLastPosition.mC);
-    }
-    const double length = GetPhaseToolLength(&phase);
-    std::unique_ptr<BnrGCodeGenerator> program = CreateProgram(&phase);
-    NCS_AxisPosition preEdging;
-    try {
-        program->WriteSpeed(kToolChangeSpeed);
-        program->SetCurrentPosition(start);
-        preEdging = cs.SpindleToAxisPosition(NCS_SpindlePosition(kPreEdgingX, 0.0, 0.0, 0.0, 0.0),
-                                             length, 0.0, 0.0);
-        preEdging.mC = mLastPosition.mC;
-        program->SetFeedRate(kTravelFeed);
-        program->WriteMove(preEdging, true, kMaskAll);
-    } catch (...) {
-        AbandonProgram(std::move(program));
-        throw;
-    }
-    HandOverProgram(std::move(program), preEdging, kOrdinary);
-}
+}  // namespace NCuttingProgram

@@ -28,35 +28,44 @@ constexpr double kMoveSpeed = 250.0;
 
 }  // namespace
 
-NEdgingCycle::NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params,
-                           int32_t startMode)
-    : NEdgingCycle(machine, eye, params, startMode, std::make_unique<NToolPathThread>()) {}
-
-NEdgingCycle::NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params,
+NEdgingCycle::NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams params,
                            int32_t startMode, std::unique_ptr<NToolPathPlanner> planner)
     : NCycle(machine, this),
       mStartMode(startMode),
       mEye(eye),
+      mParams(std::move(params)),
       mStatistics(machine != nullptr ? machine->GetMessageService() : nullptr) {
-    Construct(std::move(planner), params);
-}
-
-void NEdgingCycle::Construct(std::unique_ptr<NToolPathPlanner> planner, NCycleParams* params) {
-    NCycleMachine* machine = GetParts();
+    if (planner == nullptr) {
+        planner = std::make_unique<NToolPathThread>();
+    }
     mProbeHeightOffset = machine->GetProbeHeightOffset();
     if (machine->UseProbePadCalibration()) {
         SetIndustrialAxisParameters();
     }
     mToolPath = std::make_unique<NToolPath>(std::move(planner), mEye,
-                                            machine->GetToolStore()->GetTools(), params);
+                                            machine->GetToolStore()->GetTools(), &mParams);
     mToolPathCollisionChecker = std::make_unique<NToolPathCollisionCheckerConnector>(machine);
     mToolPath->SetCollisionChecker(mToolPathCollisionChecker.get());
-    mToolPath->Start();
     mGCodeGenerator =
         std::make_unique<NToolPathGCodeGenerator>(machine, mToolPath.get(), mProbeHeightOffset);
     mGCodeGenerator->SetProbingProgramWriter(NProbingProgram::WriteForGenerator);
-    mGCodeGenerator->Start();
     mStatistics.Clear();
+}
+
+void NEdgingCycle::Start() {
+    {
+        const std::lock_guard<std::mutex> lock(mStartLock);
+        if (mUserStop.load()) {
+            NLog::Write(mEdgingLog, NLogCategory::Cycle, 2, "can't start: cycle stopped");
+            return;
+        }
+        if (!mThreadsStarted && GetState() == kReady) {
+            mThreadsStarted = true;
+            mToolPath->Start();
+            mGCodeGenerator->Start();
+        }
+    }
+    NCycle::Start();
 }
 
 NEdgingCycle::~NEdgingCycle() {
@@ -243,7 +252,7 @@ void NEdgingCycle::EndForLoader() {
 
 void NEdgingCycle::Stop() {
     NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Stopping cycle");
-    mUserStop.store(true);
+    NoteUserStop();
     NCycle::Stop();
     mGCodeGenerator->Stop();
     mToolPath->Abort();
@@ -252,11 +261,16 @@ void NEdgingCycle::Stop() {
 
 void NEdgingCycle::AbruptStop() {
     NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Abruptly Stopping cycle");
-    mUserStop.store(true);
+    NoteUserStop();
     NCycle::AbruptStop();
     mGCodeGenerator->Stop();
     mToolPath->Abort();
     ReleasePause();
+}
+
+void NEdgingCycle::NoteUserStop() {
+    const std::lock_guard<std::mutex> lock(mStartLock);
+    mUserStop.store(true);
 }
 
 void NEdgingCycle::ReleasePause() {

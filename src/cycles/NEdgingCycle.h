@@ -1,10 +1,11 @@
 #pragma once
-// The edging cycle: edges one lens of a job. Its constructor already starts the planning of the
-// job's phases (the tool path's planning thread) and the G-code generator thread that writes one
-// NC program per phase ahead of the machine; Start then runs the cycle frame: the machine is
-// checked and locked, prepared (recut position, first tool, loader, lens clamp, vacuum), the
-// phases are run one by one as the planning and the generator finish them, and the ending
-// brings the machine home.
+// The edging cycle: edges one lens of a job. Its constructor builds the planning of the job's
+// phases (the tool path) and the G-code generator that writes one NC program per phase ahead of
+// the machine, with no thread started; Start starts the planning thread and the generator
+// thread, then runs the cycle frame: the machine is checked and locked, prepared (recut
+// position, first tool, loader, lens clamp, vacuum), the phases are run one by one as the
+// planning and the generator finish them, and the ending brings the machine home. The cycle
+// keeps its own copy of the cycle parameters, handed in by value.
 //
 // Three start modes: 0 from a screen (the operator loads the lens), 1 by the tray automation
 // (the loader loads the lens while the cycle waits), 2 by the blockless loading machine
@@ -21,9 +22,10 @@
 // tool-pickup test, the lens simulation). Its logic runs on the in-process fake in tests.
 //
 // Threads: the cycle's thread "Cycle" runs the frame and the phases; the planning thread and
-// "ToolPathGCodeGenerator" run beside it from construction; the screens and the loader call
-// Resume, Stop, AbruptStop and the getters from theirs. The job (the eye) belongs to the cycle's
-// threads from construction until the cycle object is gone.
+// "ToolPathGCodeGenerator" run beside it from Start; the screens and the loader call Resume,
+// Stop, AbruptStop and the getters from theirs. A stop before Start leaves every thread unstarted
+// and Start then refused. The job (the eye) belongs to the cycle's threads from Start until the
+// cycle object is gone.
 
 #include <atomic>
 #include <cstdint>
@@ -32,14 +34,15 @@
 
 #include "src/cycles/NCycle.h"
 #include "src/cycles/NProbeStatistics.h"
+#include "src/materials/NCycleParams.h"
 #include "src/toolpath/NPhaseType.h"
+#include "src/toolpath/NToolPathPlanner.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NSemaphore.h"
 
 class BnrEventListener;
 class BnrRawProbeData;
 class BnrGCodeGenerator;
-class NCycleParams;
 class NEye;
 class NMachineProbeData;
 class NPhaseToolPath;
@@ -47,7 +50,6 @@ class NTool;
 class NToolPath;
 class NToolPathCollisionCheckerConnector;
 class NToolPathGCodeGenerator;
-class NToolPathPlanner;
 
 class NEdgingCycle : public NCycle {
 public:
@@ -91,12 +93,11 @@ public:
     static constexpr uint32_t kListenerPollMs = 100;
     static constexpr uint32_t kFirstToolPollMs = 100;
 
-    // Starts the planning of the eye's phases (the machine's tool list, the parameters) and the
-    // G-code generator at once.
-    NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode);
-    // The same with the given planner (created, not started) in place of the job's own.
-    NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
-                 std::unique_ptr<NToolPathPlanner> planner);
+    // Builds the planning of the eye's phases (the machine's tool list, the cycle's copy of the
+    // parameters) and the G-code generator, neither started. The planner (created, not started)
+    // takes the place of the job's own planning thread; null: the job's own.
+    NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams params, int32_t startMode,
+                 std::unique_ptr<NToolPathPlanner> planner = nullptr);
     // Waits for the frame, then stops and joins the generator and the planning.
     ~NEdgingCycle() override;
 
@@ -105,6 +106,9 @@ public:
 
     // Ends a wait of the cycle on its pause semaphore; nothing when it does not wait.
     void Resume();
+    // Starts the planning and the generator (once), then the frame. Refused, nothing started,
+    // after a stop.
+    void Start() override;
     // Besides the frame's stop: stops the generator and the planning, and releases a pending
     // wait for the operator or the loader.
     void Stop() override;
@@ -214,6 +218,7 @@ protected:
 
     NToolPath* GetToolPath() const { return mToolPath.get(); }
     NEye* GetEye() const { return mEye; }
+    const NCycleParams& GetCycleParams() const { return mParams; }
     std::shared_ptr<const NPhaseToolPath> GetCurrentPhase() const;
     void SetCurrentPhase(std::shared_ptr<const NPhaseToolPath> phase);
     double GetProbeHeightOffset() const { return mProbeHeightOffset; }
@@ -222,8 +227,10 @@ protected:
     NLogSource mEdgingLog{"EdgingCycle"};
 
 private:
-    void Construct(std::unique_ptr<NToolPathPlanner> planner, NCycleParams* params);
     void SetIndustrialAxisParameters();
+    // Marks the stop under the start lock, so that Start either sees it or has started the
+    // threads the stop then ends.
+    void NoteUserStop();
     void PrepareForAutomation(const char* automationText, bool checkWaterLevel);
     void EndForLoader();
     void ReleasePause();
@@ -238,8 +245,13 @@ private:
     mutable std::mutex mWaitLock;
     bool mWaiting = false;
     std::atomic<bool> mUserStop{false};
+    // guards starting the planning and the generator against a stop
+    std::mutex mStartLock;
+    bool mThreadsStarted = false;
     const int32_t mStartMode;
     NEye* mEye;
+    // The cycle's own parameters; the planning reads them until the tool path is gone.
+    NCycleParams mParams;
     std::atomic<bool> mThinGrooveEdge{false};
     std::atomic<bool> mThinSafetyBevelEdge{false};
     uint32_t mJobStart = 0;

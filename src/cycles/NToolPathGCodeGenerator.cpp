@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "src/cycles/NCuttingProgramWriter.h"
+#include "src/cycles/NToolChangeProgramWriter.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NToolShape.h"
 #include "src/machine/parts/NCycleMachine.h"
@@ -149,11 +151,16 @@ void NToolPathGCodeGenerator::WritePhase(const NPhaseToolPath& phase) {
     const int32_t type = phase.GetPhaseType();
     try {
         if (type == NPhaseType::kInitialProbing || type == NPhaseType::kProbing) {
-            WriteProbingProgram(phase);
+            if (!mProbingWriter) {
+                NLog::Write(mLog, NLogCategory::Sys, 1, "No probing-program writer for phase %d",
+                            static_cast<int>(mPhaseIndex.load()));
+                throw NException(kNoProbingWriter, std::string());
+            }
+            mProbingWriter(*this, phase);
         } else if (type == NPhaseType::kRoughing || NPhaseType::IsCutting(type)) {
-            WriteCuttingProgram(phase);
+            NCuttingProgram::WriteForGenerator(*this, phase);
         } else if (type == NPhaseType::kToolChange) {
-            WriteToolChangeProgram(phase);
+            NToolChangeProgram::WriteForGenerator(*this, phase);
         }
     } catch (const NException& e) {
         NLog::Write(mLog, NLogCategory::Sys, 7, "Error Detected: %d %s",
@@ -250,31 +257,4 @@ void NToolPathGCodeGenerator::AbandonProgram(std::unique_ptr<BnrGCodeGenerator> 
     program.reset();
     std::error_code ec;
     std::filesystem::remove(path, ec);
-}
-
-void NToolPathGCodeGenerator::WriteProbingProgram() {
-    if (mCurrentPhase != nullptr) {
-        WriteProbingProgram(*mCurrentPhase);
-    }
-}
-
-void NToolPathGCodeGenerator::WriteCuttingProgram() {
-    if (mCurrentPhase != nullptr) {
-        WriteCuttingProgram(*mCurrentPhase);
-    }
-}
-
-void NToolPathGCodeGenerator::WriteToolChangeProgram() {
-    if (mCurrentPhase != nullptr) {
-        WriteToolChangeProgram(*mCurrentPhase);
-    }
-}
-
-void NToolPathGCodeGenerator::WriteProbingProgram(const NPhaseToolPath& phase) {
-    if (!mProbingWriter) {
-        NLog::Write(mLog, NLogCategory::Sys, 1, "No probing-program writer for phase %d",
-                    static_cast<int>(mPhaseIndex.load()));
-        throw NException(kNoProbingWriter, std::string());
-    }
-    mProbingWriter(*this, phase);
 }

@@ -45,7 +45,7 @@ class NToolPath;
 class NToolPathGCodeGenerator;
 
 // Writes the probing program of the phase (phase types 2 and 8) through the generator's writer
-// operations; installed by the owner before Start.
+// operations; installed by the owner before Start (NProbingProgram::WriteForGenerator).
 using NProbingProgramWriter =
     std::function<void(NToolPathGCodeGenerator& generator, const NPhaseToolPath& phase)>;
 
@@ -140,18 +140,8 @@ public:
     // Drops a half-written program: nothing is handed over and its file is removed.
     static void AbandonProgram(std::unique_ptr<BnrGCodeGenerator> program);
 
-    // ---- the writers of a phase, which they are handed. Throw NException (31002 axis limit,
-    // 32000 collision, or one of the phase errors above) to the thread. The forms without a phase
-    // write the current phase's program, and return without one when there is no current phase.
-    void WriteProbingProgram(const NPhaseToolPath& phase);
-    void WriteCuttingProgram(const NPhaseToolPath& phase);
-    // Throws kNoSpindleSpeed when the phase would run its tool with the spindle standing: its
-    // speed (rpm), or a drilling point's, is 0.
-    void RefuseStandingSpindle(const NPhaseToolPath& phase, double speed) const;
-    void WriteToolChangeProgram(const NPhaseToolPath& phase);
-    void WriteProbingProgram();
-    void WriteCuttingProgram();
-    void WriteToolChangeProgram();
+    // The generator's log source, for the writers' lines.
+    const NLogSource& GetLog() const { return mLog; }
 
 protected:
     void Run() override;
@@ -164,6 +154,9 @@ private:
     std::shared_ptr<const NPhaseToolPath> WaitForPhase();
     // Writes the phase's program (when it has one) and logs how long that took.
     void WritePhaseAndLog(const NPhaseToolPath& phase);
+    // The writer of the phase's type (NProbingProgram through the installed writer,
+    // NCuttingProgram, NToolChangeProgram); a writer's NException (31002 axis limit, 32000
+    // collision, or one of the phase errors above) is the generator's failure on the phase.
     void WritePhase(const NPhaseToolPath& phase);
     // While a held phase is written its failure is kept back (mHeldError) until it is published.
     void RecordError(int32_t number);

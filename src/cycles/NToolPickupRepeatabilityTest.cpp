@@ -7,15 +7,10 @@
 #include "src/toolpath/NToolPathPlanner.h"
 #include "src/utils/core/NClock.h"
 
-NToolPickupRepeatabilityTest::NToolPickupRepeatabilityTest(NCycleMachine* machine, NEye* eye,
-                                                           NCycleParams* params, int32_t startMode)
-    : NEdgingCycle(machine, eye, params, startMode),
-      mTools(GetParts()->GetToolStore()->GetTools()) {}
-
 NToolPickupRepeatabilityTest::NToolPickupRepeatabilityTest(
-    NCycleMachine* machine, NEye* eye, NCycleParams* params, int32_t startMode,
+    NCycleMachine* machine, NEye* eye, NCycleParams params, int32_t startMode,
     std::unique_ptr<NToolPathPlanner> planner)
-    : NEdgingCycle(machine, eye, params, startMode, std::move(planner)),
+    : NEdgingCycle(machine, eye, std::move(params), startMode, std::move(planner)),
       mTools(GetParts()->GetToolStore()->GetTools()) {}
 
 NToolPickupRepeatabilityTest::~NToolPickupRepeatabilityTest() {

@@ -28,10 +28,10 @@ public:
     // The pause after a round of the holders in which none held a tool, program milliseconds.
     static constexpr uint32_t kEmptyRoundMs = 100;
 
-    NToolPickupRepeatabilityTest(NCycleMachine* machine, NEye* eye, NCycleParams* params,
-                                 int32_t startMode);
-    NToolPickupRepeatabilityTest(NCycleMachine* machine, NEye* eye, NCycleParams* params,
-                                 int32_t startMode, std::unique_ptr<NToolPathPlanner> planner);
+    // As the edging cycle's (null planner: the job's own).
+    NToolPickupRepeatabilityTest(NCycleMachine* machine, NEye* eye, NCycleParams params,
+                                 int32_t startMode,
+                                 std::unique_ptr<NToolPathPlanner> planner = nullptr);
     ~NToolPickupRepeatabilityTest() override;
 
     NToolPickupRepeatabilityTest(const NToolPickupRepeatabilityTest&) = delete;

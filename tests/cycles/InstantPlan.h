@@ -66,7 +66,7 @@ public:
 
 protected:
     std::unique_ptr<NEdgingCycle> MakeEdgingCycle(NEye* eye, NCycleParams* params) override {
-        return std::make_unique<NEdgingCycle>(GetParts(), eye, params, NEdgingCycle::kByAutomation,
+        return std::make_unique<NEdgingCycle>(GetParts(), eye, *params, NEdgingCycle::kByAutomation,
                                               std::make_unique<InstantPlan>());
     }
 };

@@ -117,7 +117,7 @@ protected:
             nullptr, machine, &mJob,
             [machine, phases](NCycleMachine*, NEye* eye, NCycleParams* params) {
                 return std::make_unique<NEdgingCycle>(
-                    machine, eye, params, NEdgingCycle::kByBlockless,
+                    machine, eye, *params, NEdgingCycle::kByBlockless,
                     std::make_unique<ScriptedPlanner>(phases, 0, 1));
             });
         mCycle->SetCycleParams(&mParams);
@@ -277,7 +277,7 @@ protected:
             nullptr, static_cast<NCycleMachine*>(mMachine.get()), &mJob,
             [phases](NCycleMachine* machine, NEye* eye, NCycleParams* params) {
                 return std::make_unique<NEdgingCycle>(
-                    machine, eye, params, NEdgingCycle::kByBlockless,
+                    machine, eye, *params, NEdgingCycle::kByBlockless,
                     std::make_unique<ScriptedPlanner>(phases, 0, 1));
             });
         mCycle->SetCycleParams(&mParams);

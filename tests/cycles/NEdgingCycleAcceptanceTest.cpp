@@ -428,7 +428,7 @@ protected:
         mMaterialParams = &run.input;
         auto planning = std::make_unique<RecordingPlanning>();
         run.planning = planning.get();
-        run.cycle = std::make_unique<NEdgingCycle>(mMachine.get(), run.job.eye.get(), &run.input, 0,
+        run.cycle = std::make_unique<NEdgingCycle>(mMachine.get(), run.job.eye.get(), run.input, 0,
                                                    std::move(planning));
     }
     void Run(EyeRun& run, char eye) {

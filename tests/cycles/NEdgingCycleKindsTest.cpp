@@ -525,19 +525,24 @@ protected:
 };
 
 TEST_F(EdgingCycleKinds, TheJobScreensTestKindChoosesTheCycle) {
+    // The kind, the cycle made, and what the job screen does for it: known as it is (else it
+    // starts as 0), the parameters marked as a lens simulation, the probe test's results shown.
     const struct {
         int32_t kind;
         const std::type_info& type;
+        bool known;
+        bool lensSimulation;
+        bool probeResults;
     } cases[] = {
-        {0, typeid(NEdgingCycle)},
-        {1, typeid(NEdgingCycle)},
-        {100, typeid(NEdgingCycle)},
-        {2, typeid(NProbeLoopTest)},
-        {3, typeid(NProbeLoopRepeatabilityTest)},
-        {4, typeid(NLensSimulationCycle)},
-        {5, typeid(NToolPickupRepeatabilityTest)},
-        {6, typeid(NEdgingCycle)},
-        {-1, typeid(NEdgingCycle)},
+        {0, typeid(NEdgingCycle), true, false, false},
+        {1, typeid(NEdgingCycle), true, false, false},
+        {100, typeid(NEdgingCycle), true, false, false},
+        {2, typeid(NProbeLoopTest), true, false, true},
+        {3, typeid(NProbeLoopRepeatabilityTest), true, false, true},
+        {4, typeid(NLensSimulationCycle), true, true, false},
+        {5, typeid(NToolPickupRepeatabilityTest), true, true, false},
+        {6, typeid(NEdgingCycle), false, false, false},
+        {-1, typeid(NEdgingCycle), false, false, false},
     };
     std::unique_ptr<NEye> eye = testsupport::MakeEye(4.0);
     NCycleParams params;
@@ -551,7 +556,11 @@ TEST_F(EdgingCycleKinds, TheJobScreensTestKindChoosesTheCycle) {
         EXPECT_EQ(cycle->GetStartMode(), NEdgingCycle::kFromScreen);
         EXPECT_EQ(cycle->mTestKind.load(), c.kind);
         EXPECT_EQ(cycle->mLoopCount.load(), 7);
+        EXPECT_EQ(NEdgingCycleKinds::IsKnown(c.kind), c.known);
+        EXPECT_EQ(NEdgingCycleKinds::IsLensSimulation(c.kind), c.lensSimulation);
+        EXPECT_EQ(NEdgingCycleKinds::ShowsProbeTestResults(c.kind), c.probeResults);
     }
+    EXPECT_EQ(NEdgingCycleKinds::Make(0, 0, mMachine.get(), eye.get(), nullptr), nullptr);
 }
 
 }  // namespace

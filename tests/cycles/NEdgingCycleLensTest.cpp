@@ -152,7 +152,7 @@ protected:
 };
 
 TEST_F(EdgingCycleOnLens, RoughsTheLensAndGoesOnAfterItsPause) {
-    NEdgingCycle cycle(mMachine.get(), mJob.eye.get(), &mJob.cycle, 0);
+    NEdgingCycle cycle(mMachine.get(), mJob.eye.get(), mJob.cycle, 0);
     EdgingObserver observer(cycle, true);
     cycle.Attach(&observer);
     cycle.Start();
@@ -171,7 +171,7 @@ TEST_F(EdgingCycleOnLens, RoughsTheLensAndGoesOnAfterItsPause) {
 // A stop while roughing cuts ends the program, turns the spindle off and ends the cycle at the
 // home position without an error.
 TEST_F(EdgingCycleOnLens, AStopWhileRoughingEndsSafelyWithoutAnError) {
-    NEdgingCycle cycle(mMachine.get(), mJob.eye.get(), &mJob.cycle, 0);
+    NEdgingCycle cycle(mMachine.get(), mJob.eye.get(), mJob.cycle, 0);
     EdgingObserver observer(cycle, true);
     cycle.Attach(&observer);
     cycle.Start();

@@ -188,6 +188,39 @@ TEST_F(EdgingCycleFrame, TheStatisticsTraceThroughTheMachinesMessageService) {
     mMachine->messageService = nullptr;
 }
 
+// Construction starts no thread: the planning and the G-code generator start with Start, on the
+// cycle's own copy of the parameters, so the screen's record may change or go meanwhile.
+TEST_F(EdgingCycleFrame, NoThreadRunsBeforeStartAndThePlanningReadsTheCyclesOwnParameters) {
+    mParams.SetProbeFirst(1);
+    std::unique_ptr<NEdgingCycle> cycle = MakeCycle({ScriptedPhase(0, 4, false)});
+    const NToolPathGCodeGenerator* generator = cycle->GetGCodeGenerator();
+    EXPECT_FALSE(mPlanner->IsStarted());
+    EXPECT_FALSE(generator->IsRunning());
+    ASSERT_NE(mPlanner->GetCycleParams(), nullptr);
+    EXPECT_NE(mPlanner->GetCycleParams(), &mParams);
+    mParams.SetProbeFirst(0);
+    EXPECT_EQ(mPlanner->GetCycleParams()->GetProbeFirst(), 1);
+    EXPECT_EQ(Run(*cycle), (std::vector<NHint>{2, 3, 5, 6}));
+    EXPECT_TRUE(mPlanner->IsStarted());
+    EXPECT_TRUE(generator->IsFinished());
+}
+
+// A stop before Start leaves every thread unstarted and the start refused; the cycle goes
+// without waiting for anything.
+TEST_F(EdgingCycleFrame, AStopBeforeStartStartsNothing) {
+    std::unique_ptr<NEdgingCycle> cycle = MakeCycle({ScriptedPhase(0, 4, false)});
+    cycle->Stop();
+    cycle->Start();
+    EXPECT_FALSE(mPlanner->IsStarted());
+    EXPECT_FALSE(cycle->GetGCodeGenerator()->IsRunning());
+    EXPECT_FALSE(cycle->GetGCodeGenerator()->IsFinished());
+    EXPECT_EQ(cycle->GetState(), NCycle::kReady);
+    EXPECT_TRUE(CycleLogged("can't start: cycle stopped"));
+    EXPECT_EQ(ProgramsRun(), 0U);
+    cycle.reset();
+    EXPECT_FALSE(mMachine->IsLocked());
+}
+
 TEST_F(EdgingCycleFrame, AStopReleasesAPendingPauseAndEndsWithoutError) {
     std::unique_ptr<NEdgingCycle> cycle =
         MakeCycle({ScriptedPhase(0, NEdgingCycle::kPausingPhase, true),

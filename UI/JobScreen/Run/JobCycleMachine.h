@@ -12,6 +12,7 @@
 
 #include "UI/JobScreen/Run/JobAnswers.h"
 #include "UI/Screens/RunSettings.h"
+#include "src/cycles/NEdgingCycleKinds.h"
 #include "src/cycles/NProbeStatistics.h"
 #include "src/utils/core/NObserver.h"
 
@@ -253,7 +254,7 @@ struct TDiagnosticsState {
         if (shared != nullptr) {
             shared->operationMode.store(mode);
             shared->loopCount.store(loopCount);
-            shared->cycleLoopMode.store(mode == 1);
+            shared->cycleLoopMode.store(mode == NEdgingCycleKinds::kCycleLoop);
         }
     }
 };

@@ -19,6 +19,7 @@
 #include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
+#include "src/cycles/NEdgingCycleKinds.h"
 #include "src/job/NJob.h"
 #include "src/utils/core/NClock.h"
 
@@ -213,7 +214,7 @@ void TJobCycles::StartStopPanelClick() {
         return;
     }
     uint32_t message = 0;
-    if (Settings().Automation != 0 && mDiagnostics.mode == 0) {
+    if (Settings().Automation != 0 && mDiagnostics.mode == NEdgingCycleKinds::kEdging) {
         if (!mLoaders->IsAutomationRunning()) {
             NLog::Write(mLog, NLogCategory::Ui, kDebugLevel, "UM_START_AUTOMATION.");
             message = NJobMessage::StartAutomation;
