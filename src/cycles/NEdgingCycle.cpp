@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "src/cycles/NProbingProgramWriter.h"
-#include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/job/NEye.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
 #include "src/machine/model/NToolPathCollisionCheckerConnector.h"
+#include "src/machine/nc/NProbingProgramWriter.h"
+#include "src/machine/nc/NToolPathGCodeGenerator.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/phases/NToolPathThread.h"

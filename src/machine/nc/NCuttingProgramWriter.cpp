@@ -1,12 +1,12 @@
-#include "src/cycles/NCuttingProgramWriter.h"
+#include "src/machine/nc/NCuttingProgramWriter.h"
 
 #include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/nc/NToolPathGCodeGenerator.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NException.h"
 #include "src/utils/core/NFormat.h"

@@ -1,9 +1,9 @@
-#include "src/cycles/NProbingProgramWriter.h"
+#include "src/machine/nc/NProbingProgramWriter.h"
 
 #include <string>
 
-#include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/nc/NToolPathGCodeGenerator.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/pathpoints/NToolPathPoint.h"
 #include "src/toolpath/NPhaseToolPath.h"

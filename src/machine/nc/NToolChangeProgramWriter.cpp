@@ -1,10 +1,10 @@
-#include "src/cycles/NToolChangeProgramWriter.h"
+#include "src/machine/nc/NToolChangeProgramWriter.h"
 
 #include <memory>
 #include <utility>
 
-#include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/nc/NToolPathGCodeGenerator.h"
 #include "src/machine/parts/NCycleMachine.h"
 
 namespace NToolChangeProgram {

@@ -1,13 +1,13 @@
-#include "src/cycles/NToolPathGCodeGenerator.h"
+#include "src/machine/nc/NToolPathGCodeGenerator.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
-#include "src/cycles/NCuttingProgramWriter.h"
-#include "src/cycles/NToolChangeProgramWriter.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NToolShape.h"
+#include "src/machine/nc/NCuttingProgramWriter.h"
+#include "src/machine/nc/NToolChangeProgramWriter.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/toolpath/NToolPath.h"

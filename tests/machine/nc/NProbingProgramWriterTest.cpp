@@ -10,8 +10,8 @@
 
 #include "cycles/GeneratorRig.h"
 #include "machine/MachineGeometry.h"
-#include "src/cycles/NProbingProgramWriter.h"
 #include "src/machine/NMachineFolders.h"
+#include "src/machine/nc/NProbingProgramWriter.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/utils/core/NException.h"
 #include "support/TempDir.h"

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "cycles/GeneratorRig.h"
-#include "src/cycles/NEdgingCycle.h"
 #include "src/utils/core/NClock.h"
 #include "support/LogFolder.h"
 #include "support/WaitFor.h"
@@ -223,7 +222,7 @@ TEST_F(GeneratorThread, TakesAPhaseWhenItIsPublishedAndWakesTheCycleAtOnce) {
     std::atomic<bool> woken{false};
     std::thread cycle([this, &woken] {
         while (!mGenerator->IsPhasePassed(0)) {
-            mGenerator->WaitForProgress(NEdgingCycle::kPhasePollMs);
+            mGenerator->WaitForProgress(Generator::kPhasePollMs);
         }
         woken.store(true);
     });
