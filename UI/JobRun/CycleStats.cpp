@@ -1,4 +1,4 @@
-#include "UI/JobScreen/Run/CycleStats.h"
+#include "UI/JobRun/CycleStats.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "UI/JobScreen/Run/HostJobs.h"
+#include "UI/JobRun/HostJobs.h"
 
 #include <utility>
 

@@ -21,7 +21,7 @@
 
 #include "Comm/DCSParse/DcsContext.h"
 #include "Comm/DCSParse/DcsJobConversion.h"
-#include "UI/JobScreen/Run/JobFiles.h"
+#include "UI/JobRun/JobFiles.h"
 #include "src/utils/core/NErrorHandlerBase.h"
 
 class NJob;

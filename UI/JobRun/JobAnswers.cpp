@@ -1,4 +1,4 @@
-#include "UI/JobScreen/Run/JobAnswers.h"
+#include "UI/JobRun/JobAnswers.h"
 
 void AnswerCycleQuestion(uint32_t code, TQuestionCycle* cycle, const TAnswerSettings& settings) {
     if (cycle == nullptr) {

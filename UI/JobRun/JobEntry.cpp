@@ -1,4 +1,4 @@
-#include "UI/JobScreen/Run/JobEntry.h"
+#include "UI/JobRun/JobEntry.h"
 
 #include <utility>
 

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "Comm/DCSParse/DcsContext.h"
-#include "UI/JobScreen/Run/HostJobs.h"
-#include "UI/JobScreen/Run/JobFiles.h"
+#include "UI/JobRun/HostJobs.h"
+#include "UI/JobRun/JobFiles.h"
 
 class NJob;
 

@@ -1,4 +1,4 @@
-#include "UI/JobScreen/Run/JobFiles.h"
+#include "UI/JobRun/JobFiles.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "UI/JobScreen/Run/JobHostText.h"
+#include "UI/JobRun/JobHostText.h"
 
 #include "Comm/DCSParse/DcsWriter.h"
 #include "src/job/NCustomFrame.h"

@@ -1,4 +1,4 @@
-#include "UI/JobScreen/Run/ProgramCycleStats.h"
+#include "UI/JobRun/ProgramCycleStats.h"
 
 #include <cstring>
 #include <utility>

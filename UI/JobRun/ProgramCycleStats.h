@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "UI/JobScreen/Run/CycleStats.h"
+#include "UI/JobRun/CycleStats.h"
 
 class NListOfTools;
 class NSetup;

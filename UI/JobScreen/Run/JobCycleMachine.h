@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "UI/JobScreen/Run/JobAnswers.h"
+#include "UI/JobRun/JobAnswers.h"
 #include "UI/Screens/RunSettings.h"
 #include "src/cycles/NEdgingCycleKinds.h"
 #include "src/cycles/NProbeStatistics.h"

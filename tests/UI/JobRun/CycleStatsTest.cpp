@@ -1,6 +1,6 @@
 // What a finished cycle books: machine counters, tool counts and material statistics.
 
-#include "UI/JobScreen/Run/CycleStats.h"
+#include "UI/JobRun/CycleStats.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // conversion into queued or current jobs with the loaders' hand-off, the mailbox that carries
 // statuses by value, and the automation's barcode.
 
-#include "UI/JobScreen/Run/HostJobs.h"
+#include "UI/JobRun/HostJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "UI/JobScreen/Run/JobFiles.h"
-#include "UI/JobScreen/Run/JobRunFakes.h"
+#include "UI/JobRun/JobFiles.h"
+#include "UI/JobRun/JobRunFakes.h"
 #include "src/job/NJob.h"
 #include "support/TempDir.h"
 

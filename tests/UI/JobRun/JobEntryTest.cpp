@@ -2,7 +2,7 @@
 // process: built-in test jobs and previous-job files come back as host statuses through the
 // mailbox, the way the screen receives them.
 
-#include "UI/JobScreen/Run/JobEntry.h"
+#include "UI/JobRun/JobEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Comm/DCS/DcsHostLink.h"
-#include "UI/JobScreen/Run/HostJobs.h"
-#include "UI/JobScreen/Run/JobAnswers.h"
-#include "UI/JobScreen/Run/JobFiles.h"
-#include "UI/JobScreen/Run/JobRunFakes.h"
+#include "UI/JobRun/HostJobs.h"
+#include "UI/JobRun/JobAnswers.h"
+#include "UI/JobRun/JobFiles.h"
+#include "UI/JobRun/JobRunFakes.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "support/TempDir.h"

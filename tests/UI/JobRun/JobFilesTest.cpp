@@ -1,7 +1,7 @@
 // The job screen's files: previous-job files named through the sanitizer with their sections,
 // queueing a previous job, the next job's round trip, pruning the previous-jobs folder.
 
-#include "UI/JobScreen/Run/JobFiles.h"
+#include "UI/JobRun/JobFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The current job as host-record text: a job converted from a host record, written as text of
 // each kind, read back by the host link's parser and converted again, keeps what the text carries.
 
-#include "UI/JobScreen/Run/JobHostText.h"
+#include "UI/JobRun/JobHostText.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "Comm/DCSParse/DcsJobConversion.h"
 #include "Comm/DCSParse/DcsParser.h"
 #include "Comm/DcsTestSupport.h"
-#include "UI/JobScreen/Run/JobRunFakes.h"
+#include "UI/JobRun/JobRunFakes.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"

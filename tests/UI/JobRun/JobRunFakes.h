@@ -10,7 +10,7 @@
 
 #include "Comm/DCSParse/DcsConversionFakes.h"
 #include "Comm/DCSParse/DcsRecord.h"
-#include "UI/JobScreen/Run/HostJobs.h"
+#include "UI/JobRun/HostJobs.h"
 #include "src/utils/core/NUnset.h"
 
 namespace jobrun {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Comm/DCSParse/DcsContext.h"
+#include "JobRun/JobRunFakes.h"
 #include "JobScreen/JobScreenFixture.h"
-#include "JobScreen/Run/JobRunFakes.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "UI/App/MachineCycles.h"
 #include "UI/JobScreen/JobMessages.h"
