@@ -48,7 +48,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/BenchMachineAtPlcSim.h"
 #include "phases/PlanFixture.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"

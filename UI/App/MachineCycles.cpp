@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "UI/Settings/Setup.h"
-#include "src/cycles/NAutomationCycle.h"
-#include "src/cycles/NBlocklessCycle.h"
-#include "src/cycles/NEdgingCycle.h"
-#include "src/cycles/NEdgingCycleKinds.h"
-#include "src/cycles/NJobDataCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycleKinds.h"
+#include "src/cycles/loaders/NAutomationCycle.h"
+#include "src/cycles/loaders/NBlocklessCycle.h"
+#include "src/cycles/loaders/NJobDataCycle.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/model/NToolPathCollisionCheckerConnector.h"

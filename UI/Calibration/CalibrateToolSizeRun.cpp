@@ -20,7 +20,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NBevel.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"

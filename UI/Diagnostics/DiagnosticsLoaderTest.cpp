@@ -11,7 +11,7 @@
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/StatusBar.h"
-#include "src/cycles/NAutomationTest.h"
+#include "src/cycles/loaders/NAutomationTest.h"
 #include "src/machine/BnrInterface.h"
 #include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NCollisionDetection.h"

@@ -19,7 +19,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
-#include "src/cycles/NCylinderTest.h"
+#include "src/cycles/machinetests/NCylinderTest.h"
 #include "src/machine/BnrInterface.h"
 #include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NCollisionDetection.h"

@@ -13,7 +13,7 @@
 
 #include "cycles/CycleRig.h"
 #include "cycles/ScriptedPlanner.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NEye.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/materials/NCycleParams.h"

@@ -11,7 +11,7 @@
 
 #include "cycles/EdgingRig.h"
 #include "cycles/FakeCycleRig.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NEye.h"
 #include "src/materials/NCycleParams.h"
 #include "src/toolpath/NPhaseToolPath.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "src/cycles/NAutomationCycle.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
+#include "src/cycles/loaders/NAutomationCycle.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NToolPathPlanner.h"
 #include "src/utils/core/NSemaphore.h"

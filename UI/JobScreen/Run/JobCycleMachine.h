@@ -12,8 +12,8 @@
 
 #include "UI/JobRun/JobAnswers.h"
 #include "UI/Screens/RunSettings.h"
-#include "src/cycles/NEdgingCycleKinds.h"
-#include "src/cycles/NProbeStatistics.h"
+#include "src/cycles/edging/NEdgingCycleKinds.h"
+#include "src/cycles/edging/NProbeStatistics.h"
 #include "src/utils/core/NObserver.h"
 
 class NCycleParams;

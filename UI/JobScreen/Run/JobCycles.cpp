@@ -19,7 +19,7 @@
 #include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
-#include "src/cycles/NEdgingCycleKinds.h"
+#include "src/cycles/edging/NEdgingCycleKinds.h"
 #include "src/job/NJob.h"
 #include "src/utils/core/NClock.h"
 

@@ -1,7 +1,7 @@
 // The edging cycle's construction, start modes, preparation, ending, stops and small services;
 // the phase loop and the runs of the phases are in NEdgingCyclePhases.cpp.
 
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 
 #include <string>
 #include <utility>
@@ -9,9 +9,11 @@
 #include "src/job/NEye.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/model/NToolPathCollisionCheckerConnector.h"
 #include "src/machine/nc/NProbingProgramWriter.h"
 #include "src/machine/nc/NToolPathGCodeGenerator.h"
+#include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/phases/NToolPathThread.h"

@@ -33,7 +33,7 @@
 #include <mutex>
 
 #include "src/cycles/NCycle.h"
-#include "src/cycles/NProbeStatistics.h"
+#include "src/cycles/edging/NProbeStatistics.h"
 #include "src/materials/NCycleParams.h"
 #include "src/toolpath/NPhaseType.h"
 #include "src/toolpath/NToolPathPlanner.h"

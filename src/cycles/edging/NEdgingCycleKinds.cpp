@@ -1,9 +1,9 @@
-#include "src/cycles/NEdgingCycleKinds.h"
+#include "src/cycles/edging/NEdgingCycleKinds.h"
 
-#include "src/cycles/NEdgingCycle.h"
-#include "src/cycles/NLensSimulationCycle.h"
-#include "src/cycles/NProbeLoopTest.h"
-#include "src/cycles/NToolPickupRepeatabilityTest.h"
+#include "src/cycles/edging/NEdgingCycle.h"
+#include "src/cycles/edging/NLensSimulationCycle.h"
+#include "src/cycles/edging/NProbeLoopTest.h"
+#include "src/cycles/edging/NToolPickupRepeatabilityTest.h"
 
 namespace NEdgingCycleKinds {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "src/cycles/NEdgingCycle.h"
-#include "src/cycles/NProbeDataCheck.h"
 #include "src/cycles/NToolChanger.h"
+#include "src/cycles/edging/NEdgingCycle.h"
+#include "src/cycles/edging/NProbeDataCheck.h"
 #include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/BnrRawProbeData.h"

@@ -1,4 +1,4 @@
-#include "src/cycles/NLensSimulationCycle.h"
+#include "src/cycles/edging/NLensSimulationCycle.h"
 
 NLensSimulationCycle::~NLensSimulationCycle() {
     WaitForEnd();

@@ -4,7 +4,7 @@
 // unattended start ("Getting probe repeatability test ready to start") neither checks the water
 // level nor waits for a first tool the planning cannot name.
 
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 
 class NLensSimulationCycle : public NEdgingCycle {
 public:

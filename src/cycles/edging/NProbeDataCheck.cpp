@@ -1,4 +1,4 @@
-#include "src/cycles/NProbeDataCheck.h"
+#include "src/cycles/edging/NProbeDataCheck.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,11 +1,11 @@
-#include "src/cycles/NProbeLoopTest.h"
+#include "src/cycles/edging/NProbeLoopTest.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "src/cycles/NProbeDataCheck.h"
+#include "src/cycles/edging/NProbeDataCheck.h"
 #include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrRawProbeData.h"
 #include "src/machine/NMachineFolders.h"

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 
 class NProbeLoopTest : public NEdgingCycle {
 public:

@@ -1,4 +1,4 @@
-#include "src/cycles/NProbeStatistics.h"
+#include "src/cycles/edging/NProbeStatistics.h"
 
 #include <algorithm>
 #include <cmath>

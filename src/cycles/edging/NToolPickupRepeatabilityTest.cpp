@@ -1,4 +1,4 @@
-#include "src/cycles/NToolPickupRepeatabilityTest.h"
+#include "src/cycles/edging/NToolPickupRepeatabilityTest.h"
 
 #include <utility>
 

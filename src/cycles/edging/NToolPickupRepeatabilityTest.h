@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 
 class NListOfTools;
 

@@ -1,7 +1,7 @@
-#include "src/cycles/NAutomationCycle.h"
+#include "src/cycles/loaders/NAutomationCycle.h"
 
-#include "src/cycles/NEdgingCycle.h"
-#include "src/cycles/NLoaderConstants.h"
+#include "src/cycles/edging/NEdgingCycle.h"
+#include "src/cycles/loaders/NLoaderConstants.h"
 #include "src/job/NJob.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NAutomationException.h"

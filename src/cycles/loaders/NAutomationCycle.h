@@ -24,7 +24,7 @@
 #include <mutex>
 
 #include "src/cycles/NCycle.h"
-#include "src/cycles/NTrayTransfers.h"
+#include "src/cycles/loaders/NTrayTransfers.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 #include "src/utils/core/NSemaphore.h"

@@ -1,6 +1,6 @@
-#include "src/cycles/NAutomationTest.h"
+#include "src/cycles/loaders/NAutomationTest.h"
 
-#include "src/cycles/NLoaderConstants.h"
+#include "src/cycles/loaders/NLoaderConstants.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NAutomationException.h"
 #include "src/machine/parts/NConveyor.h"

@@ -4,10 +4,10 @@
 // at once and leaves the arm where it is; the cycle's ending parks the arm and returns held
 // lenses.
 
-#include "src/cycles/NAutomationCycle.h"
-#include "src/cycles/NEdgingCycle.h"
-#include "src/cycles/NLoaderConstants.h"
-#include "src/cycles/NTrayTransfers.h"
+#include "src/cycles/edging/NEdgingCycle.h"
+#include "src/cycles/loaders/NAutomationCycle.h"
+#include "src/cycles/loaders/NLoaderConstants.h"
+#include "src/cycles/loaders/NTrayTransfers.h"
 #include "src/machine/parts/NAutomationException.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"

@@ -1,12 +1,12 @@
-#include "src/cycles/NBlocklessCycle.h"
+#include "src/cycles/loaders/NBlocklessCycle.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
 #include "src/cycles/NCycle.h"
-#include "src/cycles/NEdgingCycle.h"
-#include "src/cycles/NLoaderConstants.h"
+#include "src/cycles/edging/NEdgingCycle.h"
+#include "src/cycles/loaders/NLoaderConstants.h"
 #include "src/job/NJob.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NAutomationException.h"

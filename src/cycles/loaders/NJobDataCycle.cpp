@@ -1,4 +1,4 @@
-#include "src/cycles/NJobDataCycle.h"
+#include "src/cycles/loaders/NJobDataCycle.h"
 
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"

@@ -1,4 +1,4 @@
-#include "src/cycles/NTrayTransfers.h"
+#include "src/cycles/loaders/NTrayTransfers.h"
 
 #include "src/machine/parts/NLoaderParts.h"
 

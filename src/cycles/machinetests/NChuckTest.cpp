@@ -1,4 +1,4 @@
-#include "src/cycles/NChuckTest.h"
+#include "src/cycles/machinetests/NChuckTest.h"
 
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"

@@ -1,6 +1,6 @@
-#include "src/cycles/NCylinderTest.h"
+#include "src/cycles/machinetests/NCylinderTest.h"
 
-#include "src/cycles/NMachineTestSteps.h"
+#include "src/cycles/machinetests/NMachineTestSteps.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NCycleMachine.h"

@@ -1,6 +1,6 @@
-#include "src/cycles/NLensDriftMeasurement.h"
+#include "src/cycles/machinetests/NLensDriftMeasurement.h"
 
-#include "src/cycles/NMachineTestSteps.h"
+#include "src/cycles/machinetests/NMachineTestSteps.h"
 #include "src/machine/NCollisionDetection.h"
 #include "src/machine/NProbe.h"
 #include "src/machine/parts/NCycleMachine.h"

@@ -1,4 +1,4 @@
-#include "src/cycles/NMachineTestSteps.h"
+#include "src/cycles/machinetests/NMachineTestSteps.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,8 +1,8 @@
-#include "src/cycles/NRunOutMeasurement.h"
+#include "src/cycles/machinetests/NRunOutMeasurement.h"
 
 #include <cmath>
 
-#include "src/cycles/NMachineTestSteps.h"
+#include "src/cycles/machinetests/NMachineTestSteps.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NProbe.h"
 #include "src/machine/parts/NCycleMachine.h"

@@ -1,9 +1,9 @@
-#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
 
 #include <string>
 #include <utility>
 
-#include "src/cycles/NCalibrationWizardFactory.h"
+#include "src/cycles/wizards/NCalibrationWizardFactory.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NException.h"

@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "src/cycles/NCalibrationWizard.h"
 #include "src/cycles/NCycle.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NSemaphore.h"
 

@@ -1,4 +1,4 @@
-#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
 
 #include <memory>
 #include <string>
@@ -7,6 +7,7 @@
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/BnrRawProbeData.h"
 #include "src/machine/NAxis.h"
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/NMachineProbeData.h"
 #include "src/machine/parts/NCycleMachine.h"

@@ -1,19 +1,19 @@
-#include "src/cycles/NCalibrationWizardFactory.h"
+#include "src/cycles/wizards/NCalibrationWizardFactory.h"
 
 #include <utility>
 
-#include "src/cycles/NCalibrationWizard.h"
-#include "src/cycles/NDiskCalibration.h"
-#include "src/cycles/NFlatDiskCalibration.h"
-#include "src/cycles/NMaintenanceWizards.h"
-#include "src/cycles/NPolishWheelCleaning.h"
-#include "src/cycles/NProbeRangeCalibrations.h"
-#include "src/cycles/NProbeXYZeroCalibrations.h"
-#include "src/cycles/NSpindleRefToChuckCalibration.h"
-#include "src/cycles/NSpindleZCalibrations.h"
-#include "src/cycles/NToolSensorCalibration.h"
-#include "src/cycles/NToolWizards.h"
-#include "src/cycles/NXyzCalibrations.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
+#include "src/cycles/wizards/NDiskCalibration.h"
+#include "src/cycles/wizards/NFlatDiskCalibration.h"
+#include "src/cycles/wizards/NMaintenanceWizards.h"
+#include "src/cycles/wizards/NPolishWheelCleaning.h"
+#include "src/cycles/wizards/NProbeRangeCalibrations.h"
+#include "src/cycles/wizards/NProbeXYZeroCalibrations.h"
+#include "src/cycles/wizards/NSpindleRefToChuckCalibration.h"
+#include "src/cycles/wizards/NSpindleZCalibrations.h"
+#include "src/cycles/wizards/NToolSensorCalibration.h"
+#include "src/cycles/wizards/NToolWizards.h"
+#include "src/cycles/wizards/NXyzCalibrations.h"
 #include "src/machine/parts/NCycleMachine.h"
 
 namespace NCalibrationWizardFactory {

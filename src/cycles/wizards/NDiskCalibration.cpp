@@ -1,4 +1,4 @@
-#include "src/cycles/NDiskCalibration.h"
+#include "src/cycles/wizards/NDiskCalibration.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
 #include "src/machine/BnrRawProbeData.h"
 #include "src/machine/NCoordinateSystemPosition.h"
 

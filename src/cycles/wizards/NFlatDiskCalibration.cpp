@@ -1,4 +1,4 @@
-#include "src/cycles/NFlatDiskCalibration.h"
+#include "src/cycles/wizards/NFlatDiskCalibration.h"
 
 #include <cstdlib>
 #include <memory>

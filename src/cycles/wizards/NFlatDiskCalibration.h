@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "src/cycles/NDiskCalibration.h"
+#include "src/cycles/wizards/NDiskCalibration.h"
 #include "src/pathpoints/NToolPathPoint.h"
 
 class NInsertCalibrationDisk : public NDiskCalibration {

@@ -1,4 +1,4 @@
-#include "src/cycles/NMaintenanceWizards.h"
+#include "src/cycles/wizards/NMaintenanceWizards.h"
 
 #include <string>
 

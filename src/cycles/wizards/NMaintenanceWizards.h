@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "src/cycles/NCalibrationWizard.h"
-#include "src/cycles/NDiskCalibration.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
+#include "src/cycles/wizards/NDiskCalibration.h"
 
 class NChangeProbeTips : public NDiskCalibration {
 public:

@@ -1,4 +1,4 @@
-#include "src/cycles/NPolishWheelCleaning.h"
+#include "src/cycles/wizards/NPolishWheelCleaning.h"
 
 #include <string>
 

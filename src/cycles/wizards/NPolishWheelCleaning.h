@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
 
 class BnrGCodeGenerator;
 class NTool;

@@ -1,4 +1,4 @@
-#include "src/cycles/NProbeRangeCalibrations.h"
+#include "src/cycles/wizards/NProbeRangeCalibrations.h"
 
 #include <cmath>
 

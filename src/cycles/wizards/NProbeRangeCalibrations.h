@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "src/cycles/NDiskCalibration.h"
+#include "src/cycles/wizards/NDiskCalibration.h"
 
 class NProbe;
 

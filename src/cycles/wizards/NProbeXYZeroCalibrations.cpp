@@ -1,4 +1,4 @@
-#include "src/cycles/NProbeXYZeroCalibrations.h"
+#include "src/cycles/wizards/NProbeXYZeroCalibrations.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "src/cycles/NDiskCalibration.h"
+#include "src/cycles/wizards/NDiskCalibration.h"
 
 class NProbeXYCalibration : public NDiskCalibration {
 public:

@@ -1,4 +1,4 @@
-#include "src/cycles/NSpindleRefToChuckCalibration.h"
+#include "src/cycles/wizards/NSpindleRefToChuckCalibration.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
 #include "src/machine/NCoordinateSystemPosition.h"
 #include "src/utils/setup/NParam.h"
 

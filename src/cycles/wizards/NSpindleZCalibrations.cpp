@@ -1,4 +1,4 @@
-#include "src/cycles/NSpindleZCalibrations.h"
+#include "src/cycles/wizards/NSpindleZCalibrations.h"
 
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/NAxis.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
 
 class NSpindleZCalibrationBase : public NCalibrationWizard {
 public:

@@ -1,4 +1,4 @@
-#include "src/cycles/NToolSensorCalibration.h"
+#include "src/cycles/wizards/NToolSensorCalibration.h"
 
 #include "src/cycles/NCycleException.h"
 #include "src/machine/BnrInterface.h"

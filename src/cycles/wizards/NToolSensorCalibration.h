@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
 
 class NTool;
 

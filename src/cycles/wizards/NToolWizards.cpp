@@ -1,4 +1,4 @@
-#include "src/cycles/NToolWizards.h"
+#include "src/cycles/wizards/NToolWizards.h"
 
 #include <string>
 

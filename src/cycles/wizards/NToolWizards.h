@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
 
 class NManualToolChange : public NCalibrationWizard {
 public:

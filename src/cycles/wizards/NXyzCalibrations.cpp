@@ -1,4 +1,4 @@
-#include "src/cycles/NXyzCalibrations.h"
+#include "src/cycles/wizards/NXyzCalibrations.h"
 
 #include <string>
 

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
 
 class NBasicSpindleXYCalibration : public NCalibrationWizard {
 public:

@@ -33,7 +33,7 @@
 #include "phases/PlanFixture.h"
 #include "platform/plcsim/NcProgram.h"
 #include "platform/plcsim/PlcConfig.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NLens.h"
 #include "src/job/NLensCurve.h"

@@ -12,7 +12,7 @@
 
 #include "cycles/EdgingRig.h"
 #include "phases/PlanFixture.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/machine/BnrMotionSystem.h"
 #include "src/machine/model/NMachine.h"
 #include "src/materials/NListOfTools.h"

@@ -18,7 +18,7 @@
 
 #include "cycles/FakeEdgingRig.h"
 #include "cycles/GeneratorRig.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/nc/NToolPathGCodeGenerator.h"

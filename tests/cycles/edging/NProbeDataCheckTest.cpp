@@ -10,7 +10,7 @@
 
 #include "cycles/ScriptedPlanner.h"
 #include "src/cycles/NCycleException.h"
-#include "src/cycles/NProbeDataCheck.h"
+#include "src/cycles/edging/NProbeDataCheck.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/NMachineProbeData.h"
 #include "src/toolpath/NPhaseToolPath.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "src/cycles/NCycleException.h"
-#include "src/cycles/NProbeStatistics.h"
+#include "src/cycles/edging/NProbeStatistics.h"
 #include "src/machine/BnrRawProbeData.h"
 #include "src/machine/NMachineProbeData.h"
 #include "src/utils/core/NMessageService.h"

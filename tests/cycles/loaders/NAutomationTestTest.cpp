@@ -11,7 +11,7 @@
 
 #include "cycles/FakeCycleRig.h"
 #include "cycles/LoaderRig.h"
-#include "src/cycles/NAutomationTest.h"
+#include "src/cycles/loaders/NAutomationTest.h"
 
 TARVO_SUITES_WITHOUT_SIMULATOR(LoaderTestLogic);
 

@@ -4,7 +4,7 @@
 // in-process fake of the machine and of the cell's link. Edging cycles run over a scripted plan
 // of one phase without machine work (or the plan a case needs).
 
-#include "src/cycles/NBlocklessCycle.h"
+#include "src/cycles/loaders/NBlocklessCycle.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include "cycles/EdgingRig.h"
 #include "cycles/FakeCycleRig.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NJob.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NRacIo.h"

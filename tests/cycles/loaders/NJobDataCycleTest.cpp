@@ -18,7 +18,7 @@
 #include "cycles/FakeCycleRig.h"
 #include "machine/model/MachineRig.h"
 #include "platform/pvi/wire/ControlText.h"
-#include "src/cycles/NJobDataCycle.h"
+#include "src/cycles/loaders/NJobDataCycle.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/machine/parts/NRacIo.h"

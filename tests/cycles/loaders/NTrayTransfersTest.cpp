@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "src/cycles/NTrayTransfers.h"
+#include "src/cycles/loaders/NTrayTransfers.h"
 
 namespace {
 

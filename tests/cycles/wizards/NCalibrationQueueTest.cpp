@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "machine/model/MachineRig.h"
-#include "src/cycles/NCalibrationCycle.h"
-#include "src/cycles/NCalibrationWizard.h"
-#include "src/cycles/NMaintenanceWizards.h"
-#include "src/cycles/NPolishWheelCleaning.h"
-#include "src/cycles/NToolWizards.h"
-#include "src/cycles/NXyzCalibrations.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
+#include "src/cycles/wizards/NMaintenanceWizards.h"
+#include "src/cycles/wizards/NPolishWheelCleaning.h"
+#include "src/cycles/wizards/NToolWizards.h"
+#include "src/cycles/wizards/NXyzCalibrations.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "cycles/CalibrationRig.h"
-#include "src/cycles/NCalibrationCycle.h"
-#include "src/cycles/NSpindleRefToChuckCalibration.h"
-#include "src/cycles/NToolSensorCalibration.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
+#include "src/cycles/wizards/NSpindleRefToChuckCalibration.h"
+#include "src/cycles/wizards/NToolSensorCalibration.h"
 #include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NProbe.h"

@@ -12,9 +12,9 @@
 
 #include "cycles/CalibrationRig.h"
 #include "cycles/FakeCycleRig.h"
-#include "src/cycles/NCalibrationCycle.h"
-#include "src/cycles/NDiskCalibration.h"
-#include "src/cycles/NFlatDiskCalibration.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
+#include "src/cycles/wizards/NDiskCalibration.h"
+#include "src/cycles/wizards/NFlatDiskCalibration.h"
 #include "src/machine/BnrRawProbeData.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineFolders.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "cycles/CalibrationRig.h"
-#include "src/cycles/NCalibrationCycle.h"
-#include "src/cycles/NSpindleRefToChuckCalibration.h"
-#include "src/cycles/NSpindleZCalibrations.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
+#include "src/cycles/wizards/NSpindleRefToChuckCalibration.h"
+#include "src/cycles/wizards/NSpindleZCalibrations.h"
 #include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"

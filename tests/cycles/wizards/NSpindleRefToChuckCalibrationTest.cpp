@@ -12,8 +12,8 @@
 
 #include "cycles/CalibrationRig.h"
 #include "cycles/FakeCycleRig.h"
-#include "src/cycles/NCalibrationCycle.h"
-#include "src/cycles/NSpindleRefToChuckCalibration.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
+#include "src/cycles/wizards/NSpindleRefToChuckCalibration.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/materials/NListOfTools.h"

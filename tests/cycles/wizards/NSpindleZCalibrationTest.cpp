@@ -8,8 +8,8 @@
 
 #include "cycles/CalibrationRig.h"
 #include "cycles/FakeCycleRig.h"
-#include "src/cycles/NCalibrationCycle.h"
-#include "src/cycles/NSpindleZCalibrations.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
+#include "src/cycles/wizards/NSpindleZCalibrations.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NException.h"

@@ -23,9 +23,9 @@
 
 #include "UI/Calibration/CalibrationRows.h"
 #include "machine/model/MachineRig.h"
-#include "src/cycles/NCalibrationCycle.h"
-#include "src/cycles/NCalibrationWizard.h"
-#include "src/cycles/NCalibrationWizardFactory.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationWizardFactory.h"
 #include "src/machine/model/NMachine.h"
 
 TARVO_SUITES_WITHOUT_SIMULATOR(CalibrationPromptTable);

@@ -21,7 +21,7 @@
 #include "UI/JobScreen/Run/JobScreenRun.h"
 #include "UI/Settings/Setup.h"
 #include "cycles/LoaderRig.h"
-#include "src/cycles/NAutomationCycle.h"
+#include "src/cycles/loaders/NAutomationCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "support/ProgramWait.h"
 
