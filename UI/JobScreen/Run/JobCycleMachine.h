@@ -238,7 +238,7 @@ public:
 // With the program's run settings (`shared`), a start takes them first and a mode the start
 // sets back to 0 goes back to them.
 struct TDiagnosticsState {
-    int32_t mode = 0;
+    int32_t mode = NEdgingCycleKinds::kEdging;
     int32_t loopCount = 0;
     bool stopOnError = true;
     TRunSettings* shared = nullptr;
