@@ -271,7 +271,7 @@ void BM_EdgingCycle(benchmark::State& state) {
                 job.cycle.SetPatternMaterial(true);
                 job.eye->SetPolishingTool(0);
                 const size_t logFrom = plc->Control("<Log since=\"0\"/>").size();
-                NEdgingCycle cycle(&machine, job.eye.get(), &job.cycle, 0,
+                NEdgingCycle cycle(&machine, job.eye.get(), job.cycle, 0,
                                    std::make_unique<OneCorePlanner>(LastAllowedCore()));
                 const auto start = Clock::now();
                 startMs = NowMs();
