@@ -16,7 +16,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/BenchMachineAtPlcSim.h"
-#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NLog.h"

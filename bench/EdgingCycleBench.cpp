@@ -48,7 +48,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/BenchMachineAtPlcSim.h"
 #include "phases/PlanFixture.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
@@ -271,7 +271,7 @@ void BM_EdgingCycle(benchmark::State& state) {
                 job.cycle.SetPatternMaterial(true);
                 job.eye->SetPolishingTool(0);
                 const size_t logFrom = plc->Control("<Log since=\"0\"/>").size();
-                NEdgingCycle cycle(&machine, job.eye.get(), &job.cycle, 0,
+                NEdgingCycle cycle(&machine, job.eye.get(), job.cycle, 0,
                                    std::make_unique<OneCorePlanner>(LastAllowedCore()));
                 const auto start = Clock::now();
                 startMs = NowMs();

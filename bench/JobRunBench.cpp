@@ -19,8 +19,8 @@
 #include "BenchFolder.h"
 #include "Comm/DCSParse/DcsJobConversion.h"
 #include "Comm/DCSParse/DcsParser.h"
-#include "UI/JobScreen/Run/JobFiles.h"
-#include "UI/JobScreen/Run/JobHostText.h"
+#include "UI/JobRun/JobFiles.h"
+#include "UI/JobRun/JobHostText.h"
 #include "src/job/NJob.h"
 
 namespace {

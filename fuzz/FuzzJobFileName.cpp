@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "UI/JobScreen/Run/JobFiles.h"
+#include "UI/JobRun/JobFiles.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "UI/JobScreen/Run/JobFiles.h"
+#include "UI/JobRun/JobFiles.h"
 #include "fuzz/FuzzSupport.h"
 #include "src/job/NJob.h"
 

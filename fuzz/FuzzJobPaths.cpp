@@ -16,7 +16,7 @@
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/DCSParse/DcsContext.h"
 #include "UI/Backup/SystemBackup.h"
-#include "UI/JobScreen/Run/JobFiles.h"
+#include "UI/JobRun/JobFiles.h"
 #include "fuzz/FuzzSupport.h"
 #include "src/utils/core/NFolders.h"
 

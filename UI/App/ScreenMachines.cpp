@@ -1,6 +1,6 @@
 #include "UI/App/ScreenMachines.h"
 
-#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NProbingSystem.h"
 #include "src/utils/core/NException.h"

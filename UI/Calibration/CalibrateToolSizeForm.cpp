@@ -28,7 +28,7 @@
 #include "UI/Shell/FormTimer.h"
 #include "UI/Shell/ToolChoices.h"
 #include "UI/Shell/ToolPictures.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NBevel.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"

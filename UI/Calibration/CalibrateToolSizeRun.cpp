@@ -20,7 +20,7 @@
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NBevel.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
@@ -338,8 +338,8 @@ void TCalibrateToolSizeForm::StartCalibrationCycle() {
         SetEntriesEnabled(true);
         return;
     }
-    mCycle = std::make_unique<NEdgingCycle>(mContext.machine, job->GetActiveEye(),
-                                            mCycleInput.get(), NEdgingCycle::kFromScreen);
+    mCycle = std::make_unique<NEdgingCycle>(mContext.machine, job->GetActiveEye(), *mCycleInput,
+                                            NEdgingCycle::kFromScreen);
     mCycle->Attach(this);
     if (mContext.watchCycle) {
         mContext.watchCycle(mCycle.get());

@@ -10,7 +10,12 @@
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/HandBack.h"
 #include "UI/Items/StatusBar.h"
-#include "src/cycles/NAutomationTest.h"
+#include "src/cycles/loaders/NAutomationTest.h"
+#include "src/machine/BnrInterface.h"
+#include "src/machine/BnrMotionSystem.h"
+#include "src/machine/NCollisionDetection.h"
+#include "src/machine/NCoordinateSystem.h"
+#include "src/machine/parts/NAutomationSystem.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NLog.h"
 

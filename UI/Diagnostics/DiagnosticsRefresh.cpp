@@ -14,7 +14,7 @@
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/MessageItems.h"
-#include "src/cycles/NChuckTest.h"
+#include "src/cycles/machinetests/NChuckTest.h"
 #include "src/machine/BnrInterface.h"
 #include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NAxis.h"

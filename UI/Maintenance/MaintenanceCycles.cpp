@@ -12,7 +12,7 @@
 #include "UI/Maintenance/MaintenanceItems.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Shell/Busyboxform.h"
-#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/machine/parts/NPart.h"
 #include "src/utils/core/NMessageService.h"
 

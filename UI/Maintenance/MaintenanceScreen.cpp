@@ -32,7 +32,7 @@
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
 #include "UI/Shell/ToolChoices.h"
-#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"

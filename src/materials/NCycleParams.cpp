@@ -8,15 +8,30 @@ double Radians(double degrees) {
 }
 }  // namespace
 
+NCycleParams::NRecords::NRecords(const NRecords& other) {
+    mItems.reserve(other.mItems.size());
+    for (const std::unique_ptr<NMaterialParams>& item : other.mItems) {
+        mItems.push_back(item != nullptr ? item->Clone() : nullptr);
+    }
+}
+
+NCycleParams::NRecords& NCycleParams::NRecords::operator=(const NRecords& other) {
+    if (this != &other) {
+        NRecords copy(other);
+        mItems = std::move(copy.mItems);
+    }
+    return *this;
+}
+
 NMaterialParams* NCycleParams::GetMaterialParams(int32_t position) const {
-    if (position < 1 || static_cast<size_t>(position - 1) >= mMaterialParams.size()) {
+    if (position < 1 || static_cast<size_t>(position - 1) >= mMaterialParams.mItems.size()) {
         return nullptr;
     }
-    return mMaterialParams[position - 1].get();
+    return mMaterialParams.mItems[position - 1].get();
 }
 
 void NCycleParams::AddMaterialParams(std::unique_ptr<NMaterialParams> params) {
-    mMaterialParams.push_back(std::move(params));
+    mMaterialParams.mItems.push_back(std::move(params));
 }
 
 void NCycleParams::SetShapeRotation(float degrees) {

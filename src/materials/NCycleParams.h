@@ -3,7 +3,8 @@
 // parameter record per tool-holder position, and the process values the job screen copies from
 // the program settings and the job when it prepares the cycle. Filled on the UI thread before
 // the cycle starts and only read afterwards (by the cycle's and the planning's threads), so it
-// needs no lock.
+// needs no lock. A cycle keeps its own copy (its material records copied too), so the screen may
+// fill its record again while the cycle runs.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,8 +24,10 @@ public:
 
     NCycleParams() = default;
     ~NCycleParams() = default;
-    NCycleParams(const NCycleParams&) = delete;
-    NCycleParams& operator=(const NCycleParams&) = delete;
+    NCycleParams(const NCycleParams&) = default;
+    NCycleParams& operator=(const NCycleParams&) = default;
+    NCycleParams(NCycleParams&&) noexcept = default;
+    NCycleParams& operator=(NCycleParams&&) noexcept = default;
 
     NMaterial* GetMaterial() const { return mMaterial; }
     // The record of tool-holder position p (from 1); null for position 0, beyond the positions,
@@ -117,8 +120,21 @@ public:
     float mMinSafetyBevelEdgeRimless = 0.0F;
 
 private:
+    // The material records by holder position, copied record by record.
+    class NRecords {
+    public:
+        NRecords() = default;
+        ~NRecords() = default;
+        NRecords(const NRecords& other);
+        NRecords& operator=(const NRecords& other);
+        NRecords(NRecords&&) noexcept = default;
+        NRecords& operator=(NRecords&&) noexcept = default;
+
+        std::vector<std::unique_ptr<NMaterialParams>> mItems;
+    };
+
     NMaterial* mMaterial = nullptr;
-    std::vector<std::unique_ptr<NMaterialParams>> mMaterialParams;
+    NRecords mMaterialParams;
     float mRoughDifferential = 0.0F;
     float mVelScan = 0.0F;
     float mRoughChuck = 0.0F;

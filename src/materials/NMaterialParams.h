@@ -5,6 +5,7 @@
 // fills only the blocks of work its tools do, every other block keeps its initial values (0,
 // false, and the spiral directions clockwise).
 #include <cstdint>
+#include <memory>
 
 // What every pass of a wheel along the shape has: its feeds and speed, how it enters and leaves
 // the spiral, and its two phases.
@@ -94,11 +95,12 @@ class NMaterialParams {
 public:
     NMaterialParams() = default;
     virtual ~NMaterialParams() = default;
-    NMaterialParams(const NMaterialParams&) = delete;
     NMaterialParams& operator=(const NMaterialParams&) = delete;
 
     // Each kind's own preparation step; every kind has nothing to prepare.
     virtual void Prepare() = 0;
+    // A copy of the record of the same kind.
+    virtual std::unique_ptr<NMaterialParams> Clone() const = 0;
 
     double GetRoughFeed() const { return mRough.feed; }
     double GetRoughFeedRate() const { return mRough.feedRate; }
@@ -251,6 +253,9 @@ public:
     double GetDrillMillSmoothingSpeed() const { return mDrill.smoothingSpeed; }
 
 protected:
+    // For the kinds' Clone.
+    NMaterialParams(const NMaterialParams&) = default;
+
     NEdgingValues mRough;
     NEdgingValues mFinish;
     NShelfValues mShelf;
@@ -266,6 +271,9 @@ public:
     NCutterMaterialParams(const NEdgingValues& rough, const NEdgingValues& finish,
                           const NShelfValues& shelf);
     void Prepare() override {}
+    std::unique_ptr<NMaterialParams> Clone() const override {
+        return std::make_unique<NCutterMaterialParams>(*this);
+    }
 };
 
 // Mill (type 8): as the cutter, with the carving fragments.
@@ -274,6 +282,9 @@ public:
     NMillMaterialParams(const NEdgingValues& rough, const NEdgingValues& finish,
                         const NShelfValues& shelf);
     void Prepare() override {}
+    std::unique_ptr<NMaterialParams> Clone() const override {
+        return std::make_unique<NMillMaterialParams>(*this);
+    }
 };
 
 // Corvan tool (type 12): roughing, finishing and safety bevel.
@@ -282,6 +293,9 @@ public:
     NCorvanMaterialParams(const NEdgingValues& rough, const NEdgingValues& finish,
                           const NEdgingValues& safetyBevel);
     void Prepare() override {}
+    std::unique_ptr<NMaterialParams> Clone() const override {
+        return std::make_unique<NCorvanMaterialParams>(*this);
+    }
 };
 
 // Groover (type 5): the finishing block from the grooving settings, with the widening feed.
@@ -289,6 +303,9 @@ class NGrooveMaterialParams : public NMaterialParams {
 public:
     explicit NGrooveMaterialParams(const NEdgingValues& grooving);
     void Prepare() override {}
+    std::unique_ptr<NMaterialParams> Clone() const override {
+        return std::make_unique<NGrooveMaterialParams>(*this);
+    }
 };
 
 // Drill-mill (type 6) and drill (type 7): the drilling block.
@@ -296,6 +313,9 @@ class NDrillMaterialParams : public NMaterialParams {
 public:
     explicit NDrillMaterialParams(const NDrillValues& drilling);
     void Prepare() override {}
+    std::unique_ptr<NMaterialParams> Clone() const override {
+        return std::make_unique<NDrillMaterialParams>(*this);
+    }
 };
 
 // Polish wheel (type 3): dry polish, wet polish and safety bevel.
@@ -304,6 +324,9 @@ public:
     NPolishMaterialParams(const NPolishValues& dryPolish, const NPolishValues& wetPolish,
                           const NEdgingValues& safetyBevel);
     void Prepare() override {}
+    std::unique_ptr<NMaterialParams> Clone() const override {
+        return std::make_unique<NPolishMaterialParams>(*this);
+    }
 };
 
 // Safety-bevel tool (type 13): the safety-bevel block.
@@ -311,4 +334,7 @@ class NSafetyBevelMaterialParams : public NMaterialParams {
 public:
     explicit NSafetyBevelMaterialParams(const NEdgingValues& safetyBevel);
     void Prepare() override {}
+    std::unique_ptr<NMaterialParams> Clone() const override {
+        return std::make_unique<NSafetyBevelMaterialParams>(*this);
+    }
 };

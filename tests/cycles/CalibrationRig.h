@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "cycles/CycleRig.h"
-#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfTools.h"

@@ -13,7 +13,7 @@
 
 #include "cycles/CycleRig.h"
 #include "cycles/ScriptedPlanner.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NEye.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/materials/NCycleParams.h"
@@ -42,7 +42,10 @@ public:
         mCount = semaphore;
         cyclestest::ScriptedPlanner::SetPhaseCountSemaphore(semaphore);
     }
-    void StartThread() override { PublishCount(mPhaseCount); }
+    void StartThread() override {
+        cyclestest::ScriptedPlanner::StartThread();
+        PublishCount(mPhaseCount);
+    }
     int32_t GetFirstTool() const override { return mFirstTool; }
     void SetProbeData(const std::vector<NProbePathPoint>* frontPoints,
                       const std::vector<NProbePathPoint>* backPoints, bool, bool, bool probeFellOff,
@@ -155,7 +158,7 @@ protected:
                                       int32_t firstTool = 1) {
         auto planner = std::make_unique<ScriptedPlanner>(std::move(phases), errorCode, firstTool);
         mPlanner = planner.get();
-        return std::make_unique<Kind>(mMachine.get(), mEye.get(), &mParams, mode,
+        return std::make_unique<Kind>(mMachine.get(), mEye.get(), mParams, mode,
                                       std::move(planner));
     }
 

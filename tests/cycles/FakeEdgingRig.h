@@ -11,7 +11,7 @@
 
 #include "cycles/EdgingRig.h"
 #include "cycles/FakeCycleRig.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NEye.h"
 #include "src/materials/NCycleParams.h"
 #include "src/toolpath/NPhaseToolPath.h"
@@ -41,7 +41,7 @@ protected:
         auto planner = std::make_unique<ScriptedPlanner>(std::move(phases), errorCode, firstTool);
         mPlanner = planner.get();
         return std::make_unique<Kind>(static_cast<NCycleMachine*>(mMachine.get()), mEye.get(),
-                                      &mParams, mode, std::move(planner));
+                                      mParams, mode, std::move(planner));
     }
 
     // After a run that skipped the ending or ended at the automation home: the clamp outside

@@ -15,9 +15,9 @@
 
 #include "cycles/ScriptedPlanner.h"
 #include "machine/model/MachineRig.h"
-#include "src/cycles/NToolPathGCodeGenerator.h"
 #include "src/machine/BnrGCodeGenerator.h"
 #include "src/machine/NMachineFolders.h"
+#include "src/machine/nc/NToolPathGCodeGenerator.h"
 #include "src/materials/NListOfTools.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NToolPath.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "src/cycles/NAutomationCycle.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
+#include "src/cycles/loaders/NAutomationCycle.h"
 #include "src/toolpath/NPhaseToolPath.h"
 #include "src/toolpath/NToolPathPlanner.h"
 #include "src/utils/core/NSemaphore.h"
@@ -66,7 +66,7 @@ public:
 
 protected:
     std::unique_ptr<NEdgingCycle> MakeEdgingCycle(NEye* eye, NCycleParams* params) override {
-        return std::make_unique<NEdgingCycle>(GetParts(), eye, params, NEdgingCycle::kByAutomation,
+        return std::make_unique<NEdgingCycle>(GetParts(), eye, *params, NEdgingCycle::kByAutomation,
                                               std::make_unique<InstantPlan>());
     }
 };

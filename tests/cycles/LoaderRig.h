@@ -14,8 +14,8 @@
 
 #include "cycles/CycleRig.h"
 #include "cycles/InstantPlan.h"
-#include "src/cycles/NAutomationCycle.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
+#include "src/cycles/loaders/NAutomationCycle.h"
 #include "src/materials/NCycleParams.h"
 #include "support/PtyPair.h"
 #include "support/TempDir.h"

@@ -71,7 +71,11 @@ public:
     // How often a phase was asked for.
     int64_t GetFinds() const { return mFinds.load(); }
 
-    void SetJob(NEye*, NListOfTools*, NCycleParams*) override {}
+    // Whether the planning was started, and the parameters it was handed.
+    bool IsStarted() const { return mStarted.load(); }
+    const NCycleParams* GetCycleParams() const { return mCycleParams.load(); }
+
+    void SetJob(NEye*, NListOfTools*, NCycleParams* params) override { mCycleParams.store(params); }
     void SetPhaseCountSemaphore(NSemaphore* semaphore) override { mCountSemaphore = semaphore; }
     void SetPublishSemaphore(NSemaphore* semaphore) override {
         const std::lock_guard<std::mutex> hold(mLock);
@@ -82,7 +86,7 @@ public:
     void SetProgressCallback(NProgressCallback) override {}
     void SetDebugDump(const NDebugDump&) override {}
     void RestrictToProcessors(uint64_t) override {}
-    void StartThread() override {}
+    void StartThread() override { mStarted.store(true); }
     uint32_t GetPhaseCount() const override {
         const std::lock_guard<std::mutex> hold(mLock);
         return mCount;
@@ -128,6 +132,8 @@ private:
     std::shared_ptr<const NPhaseToolPath> mHeld;
     int32_t mError = 0;
     std::atomic<int64_t> mFinds{0};
+    std::atomic<bool> mStarted{false};
+    std::atomic<const NCycleParams*> mCycleParams{nullptr};
 };
 
 }  // namespace cyclestest

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numbers>
+#include <typeinfo>
 
 #include "MaterialsFixture.h"
 #include "src/materials/NCycleParams.h"
@@ -248,4 +250,38 @@ TEST_F(NMaterialParamBuilderTest, OneRecordPerPositionFromTheMaterialsSettings) 
     EXPECT_EQ(mill->GetRoughCarvingFragments(), 4);
     EXPECT_DOUBLE_EQ(mill->GetRoughFeed(), 10.0);
     EXPECT_EQ(params.GetMaterialParams(8), nullptr);
+}
+
+// A cycle keeps a copy of the record: every position's record of the same kind and values, its
+// own object (the screen may refill or drop its record while the cycle runs), the gaps kept.
+TEST_F(NMaterialParamBuilderTest, ACopyHoldsItsOwnRecordsOfTheSameKinds) {
+    NListOfTools& tools = Build();
+    NMaterial* material = AddMaterial(1, "CR-39", 11);
+    tools.GetTool(8)->mPosition.SetValue(2);   // polish wheel
+    tools.GetTool(33)->mPosition.SetValue(7);  // mill
+    Settings<NEdgingMaterialSettings>(1, "Cutter20mm", "Bevel", 5)->mFeedRate.SetValue(4);
+    Settings<NPolishingMaterialSettings>(1, "Polish20mm", "SB.F", 10)->mFeedRate.SetValue(9);
+    Settings<NEdgingMaterialSettings>(1, "Mill", "_1-8in_2Flute", 5)->mCarvingFragments.SetValue(4);
+    auto original = std::make_unique<NCycleParams>();
+    original->BuildMaterialParams(material, &tools, 6.0);
+    original->SetMaxTilts(50, 40, 30);
+    original->mJobFile = "job.xml";
+
+    const NCycleParams copy = *original;
+    for (int32_t position = 0; position <= 8; ++position) {
+        const NMaterialParams* mine = copy.GetMaterialParams(position);
+        const NMaterialParams* theirs = original->GetMaterialParams(position);
+        ASSERT_EQ(mine == nullptr, theirs == nullptr) << position;
+        if (mine != nullptr) {
+            EXPECT_NE(mine, theirs) << position;
+            EXPECT_EQ(typeid(*mine), typeid(*theirs)) << position;
+        }
+    }
+    EXPECT_EQ(copy.GetMaterial(), material);
+    EXPECT_DOUBLE_EQ(copy.GetMaxTiltBevel(), original->GetMaxTiltBevel());
+    EXPECT_EQ(copy.mJobFile, "job.xml");
+    original.reset();
+    EXPECT_DOUBLE_EQ(copy.GetMaterialParams(1)->GetRoughFeedRate(), 4.0);
+    EXPECT_DOUBLE_EQ(copy.GetMaterialParams(2)->GetSafetyBevelFeedRate(), 9.0);
+    EXPECT_EQ(copy.GetMaterialParams(7)->GetRoughCarvingFragments(), 4);
 }

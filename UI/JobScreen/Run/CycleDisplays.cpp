@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "UI/JobRun/JobAnswers.h"
 #include "UI/JobScreen/JobScreen.h"
-#include "UI/JobScreen/Run/JobAnswers.h"
 #include "UI/JobScreen/Run/JobCycleCodes.h"
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/Settings/Setup.h"

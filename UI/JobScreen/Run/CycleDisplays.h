@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "src/cycles/NProbeStatistics.h"
+#include "src/cycles/edging/NProbeStatistics.h"
 
 class QLabel;
 class QLineEdit;

@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "UI/JobScreen/Run/JobAnswers.h"
+#include "UI/JobRun/JobAnswers.h"
 #include "UI/Screens/RunSettings.h"
-#include "src/cycles/NProbeStatistics.h"
+#include "src/cycles/edging/NEdgingCycleKinds.h"
+#include "src/cycles/edging/NProbeStatistics.h"
 #include "src/utils/core/NObserver.h"
 
 class NCycleParams;
@@ -237,7 +238,7 @@ public:
 // With the program's run settings (`shared`), a start takes them first and a mode the start
 // sets back to 0 goes back to them.
 struct TDiagnosticsState {
-    int32_t mode = 0;
+    int32_t mode = NEdgingCycleKinds::kEdging;
     int32_t loopCount = 0;
     bool stopOnError = true;
     TRunSettings* shared = nullptr;
@@ -253,7 +254,7 @@ struct TDiagnosticsState {
         if (shared != nullptr) {
             shared->operationMode.store(mode);
             shared->loopCount.store(loopCount);
-            shared->cycleLoopMode.store(mode == 1);
+            shared->cycleLoopMode.store(mode == NEdgingCycleKinds::kCycleLoop);
         }
     }
 };

@@ -17,6 +17,7 @@
 #include "UI/Items/NumberItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/TextItems.h"
+#include "UI/JobRun/JobFiles.h"
 #include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobLimits.h"
@@ -24,10 +25,10 @@
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobCycleCodes.h"
 #include "UI/JobScreen/Run/JobCycles.h"
-#include "UI/JobScreen/Run/JobFiles.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
+#include "src/cycles/edging/NEdgingCycleKinds.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
@@ -243,24 +244,14 @@ bool TJobCycles::PrepareAndStart() {
     if (mMachine.IsOnline()) {
         mDiagnostics.Pull();
         int32_t mode = mDiagnostics.mode;
-        switch (mode) {
-            case 0:
-            case 1:
-            case 100:
-                break;
-            case 2:
-            case 3:
-                mDisplays->ClearProbeTestResults();
-                break;
-            case 4:
-            case 5:
-                params->SetLensSimulation(true);
-                break;
-            default:
-                mode = 0;
-                mDiagnostics.mode = 0;
-                mDiagnostics.Push();
-                break;
+        if (!NEdgingCycleKinds::IsKnown(mode)) {
+            mode = NEdgingCycleKinds::kEdging;
+            mDiagnostics.mode = mode;
+            mDiagnostics.Push();
+        } else if (NEdgingCycleKinds::ShowsProbeTestResults(mode)) {
+            mDisplays->ClearProbeTestResults();
+        } else if (NEdgingCycleKinds::IsLensSimulation(mode)) {
+            params->SetLensSimulation(true);
         }
         mCycle = mMachine.MakeCycle(mode, mDiagnostics.loopCount, eye, params);
         if (mCycle == nullptr) {
@@ -447,7 +438,7 @@ void TJobCycles::CycleCompleted() {
             mForm.Panel().StartStopButtonTimerTimer();
         }
     }
-    if (mDiagnostics.mode == 1 && !stopped) {
+    if (mDiagnostics.mode == NEdgingCycleKinds::kCycleLoop && !stopped) {
         if (NShell::TFormTimer* loop = mForm.Activation().GetCycleLoopTimer()) {
             loop->SetClockInterval(kCycleLoopMs);
             loop->Start();
@@ -532,7 +523,9 @@ void TJobCycles::FinishCycle() {
         bar->SetPanelText(kCycleTimePanel, text);
     }
     const int32_t mode = mDiagnostics.mode;
-    if (mode == 2 || mode == 3 || mode == 5) {
+    if (mode == NEdgingCycleKinds::kProbeLoop ||
+        mode == NEdgingCycleKinds::kProbeLoopRepeatability ||
+        mode == NEdgingCycleKinds::kToolPickupRepeatability) {
         const auto* edit = qobject_cast<QLineEdit*>(mForm.FindControl("JobNumberEdit"));
         const TJobScreenSlots& screenSlots = mForm.GetSlots();
         if (edit != nullptr && screenSlots.enterJobNumber) {
@@ -540,7 +533,7 @@ void TJobCycles::FinishCycle() {
         }
     }
     if (mMachine.GetTechnicianType() < 1) {
-        mDiagnostics.mode = 0;
+        mDiagnostics.mode = NEdgingCycleKinds::kEdging;
         mDiagnostics.loopCount = 0;
         mDiagnostics.Push();
         if (QWidget* warning = mForm.FindControl("LoopModeWarningLabel")) {

@@ -11,14 +11,15 @@
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/TextItems.h"
+#include "UI/JobRun/JobFiles.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobCycleCodes.h"
-#include "UI/JobScreen/Run/JobFiles.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
+#include "src/cycles/edging/NEdgingCycleKinds.h"
 #include "src/job/NJob.h"
 #include "src/utils/core/NClock.h"
 
@@ -213,7 +214,7 @@ void TJobCycles::StartStopPanelClick() {
         return;
     }
     uint32_t message = 0;
-    if (Settings().Automation != 0 && mDiagnostics.mode == 0) {
+    if (Settings().Automation != 0 && mDiagnostics.mode == NEdgingCycleKinds::kEdging) {
         if (!mLoaders->IsAutomationRunning()) {
             NLog::Write(mLog, NLogCategory::Ui, kDebugLevel, "UM_START_AUTOMATION.");
             message = NJobMessage::StartAutomation;

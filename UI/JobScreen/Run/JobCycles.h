@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "UI/JobRun/CycleStats.h"
+#include "UI/JobRun/JobAnswers.h"
 #include "UI/JobScreen/Run/CycleDisplays.h"
-#include "UI/JobScreen/Run/CycleStats.h"
-#include "UI/JobScreen/Run/JobAnswers.h"
 #include "UI/JobScreen/Run/JobCycleMachine.h"
 #include "UI/JobScreen/Run/JobLoaders.h"
 #include "UI/Screens/CalibrationJobs.h"

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "Comm/DCSParse/DcsContext.h"
-#include "UI/JobScreen/Run/HostJobs.h"
-#include "UI/JobScreen/Run/JobEntry.h"
+#include "UI/JobRun/HostJobs.h"
+#include "UI/JobRun/JobEntry.h"
 
 class TJobForm;
 

@@ -4,11 +4,11 @@
 
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/JobRun/ProgramCycleStats.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
-#include "UI/JobScreen/Run/ProgramCycleStats.h"
 #include "UI/Screens/CalibrationJobs.h"
 #include "UI/Screens/RunSettings.h"
 #include "UI/Settings/Setup.h"

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "Comm/DCSParse/DcsJobConversion.h"
-#include "UI/JobScreen/Run/HostJobs.h"
+#include "UI/JobRun/HostJobs.h"
+#include "UI/JobRun/JobEntry.h"
 #include "UI/JobScreen/Run/JobCycles.h"
-#include "UI/JobScreen/Run/JobEntry.h"
 
 class DcsContext;
 class NCycle;

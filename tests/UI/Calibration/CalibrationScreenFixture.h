@@ -15,8 +15,8 @@
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
-#include "src/cycles/NCalibrationCycle.h"
-#include "src/cycles/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
 #include "src/utils/core/NObserver.h"
 #include "support/FakeCycleMachine.h"
 

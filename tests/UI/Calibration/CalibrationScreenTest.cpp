@@ -34,7 +34,7 @@
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/MachineLinkView.h"
 #include "UiTestSupport.h"
-#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/setup/NParam.h"
 #include "support/FakeCycleMachine.h"

@@ -31,7 +31,7 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/ToolPictures.h"
 #include "UiTestSupport.h"
-#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/job/DrillEStruct.h"
 #include "src/job/NDrillFeature.h"
 #include "src/job/NEdge.h"

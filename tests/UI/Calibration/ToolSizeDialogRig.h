@@ -22,7 +22,7 @@
 #include "UI/Screens/JobSession.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
-#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/setup/NSetupSystem.h"

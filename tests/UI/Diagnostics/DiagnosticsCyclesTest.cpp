@@ -40,7 +40,7 @@
 #include "UI/Shell/FormTimer.h"
 #include "UiTestSupport.h"
 #include "cycles/CycleRig.h"
-#include "src/cycles/NChuckTest.h"
+#include "src/cycles/machinetests/NChuckTest.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NToolStore.h"

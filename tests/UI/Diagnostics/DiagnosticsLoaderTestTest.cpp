@@ -20,7 +20,7 @@
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
 #include "cycles/LoaderRig.h"
-#include "src/cycles/NAutomationTest.h"
+#include "src/cycles/loaders/NAutomationTest.h"
 #include "src/machine/model/NMachine.h"
 #include "src/utils/core/NMessageService.h"
 

@@ -32,7 +32,7 @@
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
 #include "cycles/CycleRig.h"
-#include "src/cycles/NCylinderTest.h"
+#include "src/cycles/machinetests/NCylinderTest.h"
 #include "src/machine/NTimeOutData.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NFrontDoor.h"

@@ -18,8 +18,8 @@
 
 #include "Comm/DCSParse/DcsContext.h"
 #include "Dialogs/CompanionRig.h"
+#include "JobRun/JobRunFakes.h"
 #include "JobScreen/JobScreenFixture.h"
-#include "JobScreen/Run/JobRunFakes.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Dialogs/JobCompanions.h"
 #include "UI/Dialogs/PreviewFrame.h"

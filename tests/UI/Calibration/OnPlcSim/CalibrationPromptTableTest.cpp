@@ -23,9 +23,9 @@
 
 #include "UI/Calibration/CalibrationRows.h"
 #include "machine/model/MachineRig.h"
-#include "src/cycles/NCalibrationCycle.h"
-#include "src/cycles/NCalibrationWizard.h"
-#include "src/cycles/NCalibrationWizardFactory.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
+#include "src/cycles/wizards/NCalibrationWizardFactory.h"
 #include "src/machine/model/NMachine.h"
 
 TARVO_SUITES_WITHOUT_SIMULATOR(CalibrationPromptTable);
@@ -51,10 +51,10 @@ std::string TypeName(const NCalibrationWizard& wizard) {
     return text;
 }
 
-// The body of `void type::RunStep(`, braces matched, from the sources of src/cycles.
+// The body of `void type::RunStep(`, braces matched, from the sources under src/cycles.
 std::optional<std::string> RunStepBody(const std::string& type) {
     const std::regex head("void\\s+" + type + "::RunStep\\s*\\([^)]*\\)\\s*\\{");
-    for (const auto& entry : std::filesystem::directory_iterator(kCycles)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kCycles)) {
         if (entry.path().extension() != ".cpp") {
             continue;
         }
@@ -73,10 +73,10 @@ std::optional<std::string> RunStepBody(const std::string& type) {
     return std::nullopt;
 }
 
-// The class a wizard type derives from, from the headers of src/cycles.
+// The class a wizard type derives from, from the headers under src/cycles.
 std::optional<std::string> BaseOf(const std::string& type) {
     const std::regex head("class\\s+" + type + "\\b[^;{]*:\\s*public\\s+(\\w+)");
-    for (const auto& entry : std::filesystem::directory_iterator(kCycles)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kCycles)) {
         if (entry.path().extension() != ".h") {
             continue;
         }

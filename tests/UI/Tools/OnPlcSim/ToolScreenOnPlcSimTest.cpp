@@ -23,7 +23,7 @@
 #include "UiTestSupport.h"
 #include "cycles/CalibrationRig.h"
 #include "cycles/StockedToolStore.h"
-#include "src/cycles/NCalibrationCycle.h"
+#include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NSpindle.h"
 #include "src/machine/parts/NToolStore.h"

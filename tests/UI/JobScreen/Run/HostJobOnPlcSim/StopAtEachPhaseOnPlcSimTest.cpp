@@ -30,7 +30,7 @@
 #include "UI/Items/KeyCodes.h"
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"
-#include "src/cycles/NEdgingCycle.h"
+#include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"

@@ -11,7 +11,7 @@
 
 #include "UI/App/MachineCycles.h"
 #include "machine/model/MachineRig.h"
-#include "src/cycles/NBlocklessCycle.h"
+#include "src/cycles/loaders/NBlocklessCycle.h"
 #include "src/job/NJob.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NCellLink.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Comm/DCSParse/DcsContext.h"
+#include "JobRun/JobRunFakes.h"
 #include "JobScreen/JobScreenFixture.h"
-#include "JobScreen/Run/JobRunFakes.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "UI/App/MachineCycles.h"
 #include "UI/JobScreen/JobMessages.h"
@@ -21,7 +21,7 @@
 #include "UI/JobScreen/Run/JobScreenRun.h"
 #include "UI/Settings/Setup.h"
 #include "cycles/LoaderRig.h"
-#include "src/cycles/NAutomationCycle.h"
+#include "src/cycles/loaders/NAutomationCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "support/ProgramWait.h"
 
