@@ -52,6 +52,7 @@
 #include "src/machine/parts/NAutomationException.h"
 #include "src/machine/parts/NCellLink.h"
 #include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NPart.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
@@ -453,11 +454,20 @@ public:
     }
     void DisableRemote(bool) override {
         mCalls.Act("remote.Disable");
+        // The hand controller stays in its remote mode while the operator holds its safety
+        // button: the next `refusals` calls throw as the hand controller does.
+        if (refusals > 0) {
+            --refusals;
+            throw NHandControllerExeception(kRefused, std::string());
+        }
         enabled = false;
     }
     bool IsRemoteEnabled() const override { return enabled; }
 
+    // The number the hand controller throws when it cannot leave its remote mode.
+    static constexpr int32_t kRefused = 10903;
     std::atomic<bool> enabled{false};
+    std::atomic<int> refusals{0};
 
 private:
     FakeCalls& mCalls;
