@@ -307,7 +307,8 @@ private:
 
 class FakeToolStore : public NToolStorePart {
 public:
-    explicit FakeToolStore(FakeCalls& calls) : mCalls(calls), mTools(7) {}
+    explicit FakeToolStore(FakeCalls& calls)
+        : mCalls(calls), mTools(7, &NSetupSystem::Instance()) {}
     bool OpenAndExtend() override {
         mCalls.Act("store.OpenAndExtend");
         out = arrives.load();
@@ -360,7 +361,9 @@ class FakeProbes : public NProbesPart {
 public:
     // The tips keep their default calibration; they never read the link.
     explicit FakeProbes(FakeCalls& calls)
-        : mCalls(calls), mUpper(nullptr, NProbe::kUpper), mLower(nullptr, NProbe::kLower) {}
+        : mCalls(calls),
+          mUpper(nullptr, NProbe::kUpper, NSetupSystem::Instance()),
+          mLower(nullptr, NProbe::kLower, NSetupSystem::Instance()) {}
     void OpenProbe(bool, bool) override { mCalls.Act("probe.Open"); }
     void CloseProbe(bool, bool) override { mCalls.Act("probe.Close"); }
     void RaiseProbe(bool, bool) override {
@@ -1037,8 +1040,8 @@ public:
             motion.AddAxis(std::move(axis), letters[i]);
         }
         mCollision = std::make_unique<CDS::NCollisionDetection>();
-        mCoordinates =
-            std::make_unique<NCoordinateSystem>(&motion, &mLink, mCollision.get(), false);
+        mCoordinates = std::make_unique<NCoordinateSystem>(&motion, &mLink, mCollision.get(), false,
+                                                           NSetupSystem::Instance());
         spindle.SetInstalledTool(store.GetTools()->GetToolAtPosition(1), false);
         // A started machine waits at its home position.
         PlaceAxes(mCoordinates->GetPresetAxisPosition(0));
