@@ -31,20 +31,10 @@
 
 namespace {
 
-void InstallTessellation() {
-    NGMesh::sTessellateContour = &NGTessellation::TessellateContour;
-    NGMesh::sTessellateIndexed = &NGTessellation::TessellateIndexed;
-    NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
-    NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
-}
-
 // The preview's three views (3-D, front, slice) on surfaces without a window, the slice at
 // the angle the figures were taken at.
 struct PreviewViews {
-    PreviewViews() {
-        InstallTessellation();
-        scene.mSliceAngle = 0.27;
-    }
+    PreviewViews() { scene.mSliceAngle = 0.27; }
     void BuildLists() {
         threeD.BuildLensList(0);
         front.BuildLensList(1);
@@ -143,7 +133,6 @@ BENCHMARK(BM_LensViewBatches)->Unit(benchmark::kMillisecond);
 // A step of a slice drag in the front view: the new angle, the section, the slice batch; the
 // views' redraws go to hosts without GL.
 void BM_LensViewSliceDragStep(benchmark::State& state) {
-    InstallTessellation();
     NGScene scene;
     lensviewtest::FakeSurface s1, s2;
     NGWindowGL front(scene, &s1, 1, 0x8007, 0.9, 0, 0, 0, 760, 760);
@@ -177,7 +166,6 @@ void BM_LensViewPaint(benchmark::State& state) {
         state.SkipWithError(benchsupport::kNeedsOpenGL);
         return;
     }
-    InstallTessellation();
     const int kind = static_cast<int>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     const int height = static_cast<int>(state.range(2));

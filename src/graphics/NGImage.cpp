@@ -41,8 +41,8 @@ void NGImage::Clear() {
     mPixels.shrink_to_fit();
 }
 
-bool NGImage::WriteBmp(const std::string& path) const {
-    if (!NGMesh::sDebugImages) {
+bool NGImage::WriteBmp(const std::string& path, bool debugImages) const {
+    if (!debugImages) {
         return false;
     }
     NGCreateFolderOf(path);

@@ -29,9 +29,9 @@ public:
     // or past the file's end, a size not positive or beyond the bounds, another bit count or
     // coding), or whose pixels run short or name a colour outside the palette.
     bool ReadBmp(const std::string& path);
-    // Only while NGMesh::sDebugImages is on; false without a path, without three components or
-    // when the file cannot be written.
-    bool WriteBmp(const std::string& path) const;
+    // A debug picture: written only while debugImages (the mesh build's option) is on; false
+    // without a path, without three components or when the file cannot be written.
+    bool WriteBmp(const std::string& path, bool debugImages) const;
     // The same without the switch.
     bool WriteBmpFile(const std::string& path) const;
 

@@ -16,10 +16,6 @@ const char* const NGMesh::kMaterialNames[NGMesh::kMaterialCount] = {
 
 std::vector<NGColor> NGMesh::OpaqueColors;
 std::vector<NGColor> NGMesh::TranslucentColors;
-bool NGMesh::sDebugMeshDump = false;
-NGMesh::JointCutterFn NGMesh::sJointCutterHook = nullptr;
-bool NGMesh::sShelfByDifference = false;
-bool NGMesh::sDebugImages = false;
 
 namespace {
 
@@ -60,7 +56,7 @@ NGMesh::NGMesh() {
     Reset();
 }
 
-NGMesh::NGMesh(const NGMesh& other) {
+NGMesh::NGMesh(const NGMesh& other) : mOptions(other.mOptions) {
     CopyFrom(other);
     mTag = 0;
 }

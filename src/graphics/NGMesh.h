@@ -60,6 +60,40 @@ struct NGToolKeyframe {
     double mPosition[3] = {0.0, 0.0, 0.0};
 };
 
+class NGMesh;
+
+// How a mesh is built, handed to the mesh (SetOptions) by whoever builds it: the tessellator
+// (the GLU tessellator unless set otherwise; a null one makes the builders that need it fail, and
+// each answers a result mesh that stays valid until its next call), the debug dumps (the OBJ/MTL
+// files and the BMP pictures, written only while on), and the seams of the shelf's cut the
+// tests take.
+struct NGMeshOptions {
+    using TessContourFn = NGMesh* (*)(std::vector<NGPoint3D>& contour);
+    using TessIndexedFn = NGMesh* (*)(const std::vector<int>& indices, const NGMesh* source);
+    using TessRingFn = NGMesh* (*)(const std::vector<int>& outer, const std::vector<int>& inner,
+                                   const NGMesh* source);
+    using TessHolesFn = NGMesh* (*)(const std::vector<int>& outer,
+                                    const std::vector<std::vector<int>>& holes,
+                                    const NGMesh* source);
+    // Called, when set, with the shelf volume and the drill prisms joined for their one
+    // difference, before it is made (tests spoil it to take the way of a failed difference).
+    using JointCutterFn = void (*)(NGMesh& cutter);
+
+    // The GLU tessellator, no hook, no dumps.
+    NGMeshOptions();
+
+    TessContourFn tessellateContour;
+    TessIndexedFn tessellateIndexed;
+    TessRingFn tessellateRing;
+    TessHolesFn tessellateWithHoles;
+    JointCutterFn jointCutterHook = nullptr;
+    // While set, every shelf is cut as a solid difference, never straight into the body (the
+    // tests compare the two cuts and take the way of the difference).
+    bool shelfByDifference = false;
+    bool debugMeshDump = false;
+    bool debugImages = false;
+};
+
 class NGMesh {
 public:
     using VertexFlag = uint32_t;
@@ -70,36 +104,21 @@ public:
     // Process-wide palettes, filled by the first reset that finds them empty.
     static std::vector<NGColor> OpaqueColors;
     static std::vector<NGColor> TranslucentColors;
-    // Debug switches: the OBJ/MTL dumps and the BMP pictures are written only while on. Both
-    // start off, since no view window exists to decide them from its debug indicator file.
-    static bool sDebugMeshDump;
-    static bool sDebugImages;
-
-    // Tessellation hooks (the GLU tessellator, installed at start; a null hook makes the
-    // builders that need it fail). Each answers a result mesh that stays valid until the next
-    // call of the same hook.
-    using TessContourFn = NGMesh* (*)(std::vector<NGPoint3D>& contour);
-    using TessIndexedFn = NGMesh* (*)(const std::vector<int>& indices, const NGMesh* source);
-    using TessRingFn = NGMesh* (*)(const std::vector<int>& outer, const std::vector<int>& inner,
-                                   const NGMesh* source);
-    using TessHolesFn = NGMesh* (*)(const std::vector<int>& outer,
-                                    const std::vector<std::vector<int>>& holes,
-                                    const NGMesh* source);
-    static TessContourFn sTessellateContour;
-    static TessIndexedFn sTessellateIndexed;
-    static TessRingFn sTessellateRing;
-    static TessHolesFn sTessellateWithHoles;
-    // Called, when set, with the shelf volume and the drill prisms joined for their one
-    // difference, before it is made (tests spoil it to take the way of a failed difference).
-    using JointCutterFn = void (*)(NGMesh& cutter);
-    static JointCutterFn sJointCutterHook;
-    // While set, every shelf is cut as a solid difference, never straight into the body (the
-    // tests compare the two cuts and take the way of the difference).
-    static bool sShelfByDifference;
+    using TessContourFn = NGMeshOptions::TessContourFn;
+    using TessIndexedFn = NGMeshOptions::TessIndexedFn;
+    using TessRingFn = NGMeshOptions::TessRingFn;
+    using TessHolesFn = NGMeshOptions::TessHolesFn;
+    using JointCutterFn = NGMeshOptions::JointCutterFn;
 
     NGMesh();
+    // A copy takes the options of its source; an assignment keeps the mesh's own (the options
+    // belong to the mesh that builds, not to its geometry).
     NGMesh(const NGMesh& other);
     NGMesh& operator=(const NGMesh& other);
+
+    // How this mesh builds (its builds hand them on to the meshes they build beside it).
+    void SetOptions(const NGMeshOptions& options) { mOptions = options; }
+    const NGMeshOptions& GetOptions() const { return mOptions; }
     ~NGMesh();
 
     void Reset();
@@ -196,8 +215,8 @@ public:
     void RingMeridianFrames(const NLens& lens, std::vector<NGMatrix>& frames) const;
 
     // ---- Exports ----
-    // Writes the mesh as OBJ with its MTL beside it, only while sDebugMeshDump is on. Blanks of
-    // the file name become underscores.
+    // Writes the mesh as OBJ with its MTL beside it, only while its debugMeshDump option is on.
+    // Blanks of the file name become underscores.
     void WriteObj(std::string& path, bool reverseWinding, bool mirrorX) const;
     // The same, without the switch: for the debug dumps' callers and the tests.
     bool WriteObjFile(std::string& path, bool reverseWinding, bool mirrorX) const;
@@ -354,6 +373,8 @@ public:
     std::vector<NGPoint3D> mGuidePoints;
 
 private:
+    NGMeshOptions mOptions;
+
     void CopyFrom(const NGMesh& other);
     bool AnyInsideWithMargin(const NGPoint3D* points, size_t count, double margin) const;
     // The steps of BuildLens. The rings of every meridian's edge profile (a cylinder's

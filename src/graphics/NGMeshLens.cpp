@@ -240,7 +240,7 @@ public:
         NGMesh strips;
         const bool hasStrips = withShelf && strips.BuildShelfStrips(lens);
         const bool sameSolid = cache.mHasSolid && cache.mWithShelf == withShelf &&
-                               cache.mByDifference == NGMesh::sShelfByDifference &&
+                               cache.mByDifference == mMesh.GetOptions().shelfByDifference &&
                                SameSurface(cache.mSolidBody, mMesh) &&
                                cache.mShelfStrips.size() == strips.mPolylines.size() &&
                                std::equal(strips.mPolylines.begin(), strips.mPolylines.end(),
@@ -281,7 +281,7 @@ public:
             }
             cache.mSolidBody = mMesh;
             cache.mWithShelf = withShelf;
-            cache.mByDifference = NGMesh::sShelfByDifference;
+            cache.mByDifference = mMesh.GetOptions().shelfByDifference;
             cache.mShelfStrips = strips.mPolylines;
             cache.mInBoolean = mInBoolean;
             if (mInBoolean) {
@@ -387,7 +387,7 @@ private:
     // A shelf along the whole edge cut straight into the body (not while the tests ask for the
     // difference); true when the shelved body is the solid.
     bool CutShelfDirectly(const NLens& lens, bool withShelf, bool hasStrips, const NGMesh& strips) {
-        if (!withShelf || !hasStrips || NGMesh::sShelfByDifference ||
+        if (!withShelf || !hasStrips || mMesh.GetOptions().shelfByDifference ||
             strips.mPolylines.size() != 1) {
             return false;
         }
@@ -400,9 +400,10 @@ private:
             return false;
         }
         NGBoolean3D::PlaceOnPointGrid(shelved);
-        if (NGMesh::sDebugMeshDump) {
+        if (mMesh.GetOptions().debugMeshDump) {
             // The dump shows the shelf volume, as for a shelf cut by difference.
             NGMesh volume;
+            volume.SetOptions(mMesh.GetOptions());
             if (volume.BuildShelfVolume(lens, mMesh.GetSlotMin(0), mMesh.GetSlotMax(0))) {
                 std::string shelfDump = NGDebugPath("Shelf.obj");
                 volume.WriteObj(shelfDump, false, true);
@@ -479,6 +480,7 @@ private:
     // the shelf is cut alone and the holes stay for their own cuts.
     void CutShelf(const NLens& lens, std::vector<DrillPrism>& holes) {
         NGMesh volume;
+        volume.SetOptions(mMesh.GetOptions());
         if (!volume.BuildShelfVolume(lens, mMesh.GetSlotMin(0), mMesh.GetSlotMax(0))) {
             Failed("shelf", "no shelf volume");
             return;
@@ -501,8 +503,8 @@ private:
             for (const DrillPrism& hole : together) {
                 AppendMesh(cutter, hole.mPrism);
             }
-            if (NGMesh::sJointCutterHook != nullptr) {
-                NGMesh::sJointCutterHook(cutter);
+            if (mMesh.GetOptions().jointCutterHook != nullptr) {
+                mMesh.GetOptions().jointCutterHook(cutter);
             }
             if (Subtract(cutter)) {
                 TookShelf(volume);
@@ -546,6 +548,7 @@ private:
             feature->ComputeHoleGeometry(lens, first, second);
             DrillPrism hole;
             hole.mFeature = i;
+            hole.mPrism.SetOptions(mMesh.GetOptions());
             hole.mPrism.BuildDrillHole(first, second);
             std::string holeDump = NGDebugPath("DrillHole_" + std::to_string(i) + ".obj");
             hole.mPrism.WriteObj(holeDump, false, true);
@@ -714,7 +717,7 @@ bool NGMesh::BuildLens(const NLens* lens, int resolution, bool withShelf, double
     times = NGBuildStages();
     StageClock clock;
     Clear();
-    if (lens == nullptr || sTessellateContour == nullptr) {
+    if (lens == nullptr || mOptions.tessellateContour == nullptr) {
         return false;
     }
     NGLensBuildCache::State* kept = cache != nullptr ? &cache->Stages() : nullptr;

@@ -225,10 +225,11 @@ bool NGMesh::RefineRings(std::vector<NGPoint3D>& rings, double maxGap) const {
 }
 
 bool NGMesh::BuildSurfaceGrid(bool front, int resolution, std::vector<NGPoint3D> contour) {
-    if (sTessellateContour == nullptr || contour.size() < 3 || resolution <= 0) {
+    if (mOptions.tessellateContour == nullptr || contour.size() < 3 || resolution <= 0) {
         return false;
     }
-    const NGMesh fill(*sTessellateContour(contour));
+    NGMesh fill(*mOptions.tessellateContour(contour));
+    fill.SetOptions(mOptions);
     std::string dump = NGDebugPath(front ? "ContourFront.obj" : "ContourBack.obj");
     fill.WriteObj(dump, false, true);
     NGPoint3D lower(3.4e38);
@@ -299,7 +300,9 @@ bool NGMesh::BuildSurfaceGrid(bool front, int resolution, std::vector<NGPoint3D>
         }
         std::copy(rowBits.begin(), rowBits.end(), bits.begin() + static_cast<long>(row) * rowBytes);
     }
-    NGImage(w, h, mask).WriteBmp(NGDebugPath(front ? "ContourFront.bmp" : "ContourBack.bmp"));
+    NGImage(w, h, mask)
+        .WriteBmp(NGDebugPath(front ? "ContourFront.bmp" : "ContourBack.bmp"),
+                  mOptions.debugImages);
     const int first = static_cast<int>(mVertices.size());
     // The vertex of each set pixel, -1 elsewhere.
     std::vector<int> vertexOf(static_cast<size_t>(w) * static_cast<size_t>(h), -1);

@@ -27,7 +27,7 @@ std::string Fixed(double v) {
 }  // namespace
 
 void NGMesh::WriteObj(std::string& path, bool reverseWinding, bool mirrorX) const {
-    if (!sDebugMeshDump) {
+    if (!mOptions.debugMeshDump) {
         return;
     }
     NGCreateFolderOf(path);

@@ -260,7 +260,7 @@ bool NGMesh::ClipRayToShelf(NGPoint3D& outer, const std::vector<int>& loop, int 
 
 bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGPoint3D& max) {
     Clear();
-    if (sTessellateIndexed == nullptr || !BuildShelfStrips(lens)) {
+    if (mOptions.tessellateIndexed == nullptr || !BuildShelfStrips(lens)) {
         mPolylines.clear();
         return false;
     }
@@ -380,6 +380,7 @@ bool NGMesh::BuildShelfVolume(const NLens& lens, const NGPoint3D& min, const NGP
             }
             n += arc;
             NGMesh cap;
+            cap.SetOptions(mOptions);
             if (!cap.TriangulateLoop(*this, loop, false) || cap.mFaces.empty() ||
                 cap.mVertices.size() != mVertices.size()) {
                 Clear();

@@ -46,8 +46,8 @@ void AppendArc(const NGPoint3D& p, const NGPoint3D& q, std::vector<NGPoint3D>& o
 
 bool NGMesh::BuildToolSimulationOutline(const NLens* lens) {
     Clear();
-    if (lens == nullptr || sTessellateContour == nullptr || sTessellateIndexed == nullptr ||
-        lens->GetEdge() == nullptr) {
+    if (lens == nullptr || mOptions.tessellateContour == nullptr ||
+        mOptions.tessellateIndexed == nullptr || lens->GetEdge() == nullptr) {
         return false;
     }
     const NListOfPoint2D* shape = lens->GetEdge()->GetShape();
@@ -104,8 +104,8 @@ bool NGMesh::BuildToolSimulationStrips(const NLens& lens) {
 
 bool NGMesh::BuildToolSimulationShelf(const NLens* lens) {
     Clear();
-    if (lens == nullptr || sTessellateContour == nullptr || sTessellateIndexed == nullptr ||
-        !BuildToolSimulationStrips(*lens)) {
+    if (lens == nullptr || mOptions.tessellateContour == nullptr ||
+        mOptions.tessellateIndexed == nullptr || !BuildToolSimulationStrips(*lens)) {
         mPolylines.clear();
         return false;
     }
@@ -141,7 +141,7 @@ bool NGMesh::BuildToolSimulationShelf(const NLens* lens) {
         Clear();
         return false;
     }
-    const NGMesh fill(*sTessellateContour(outline));
+    const NGMesh fill(*mOptions.tessellateContour(outline));
     const std::vector<std::vector<NGPoint3D>> kept = mPolylines;
     const int ringSize = mPolylineRingSize;
     *this = fill;
@@ -157,8 +157,8 @@ bool NGMesh::BuildToolSimulationShelf(const NLens* lens) {
 
 bool NGMesh::BuildToolSimulationDrillHoles(const NLens* lens) {
     Clear();
-    if (lens == nullptr || sTessellateWithHoles == nullptr || sTessellateContour == nullptr ||
-        sTessellateIndexed == nullptr) {
+    if (lens == nullptr || mOptions.tessellateWithHoles == nullptr ||
+        mOptions.tessellateContour == nullptr || mOptions.tessellateIndexed == nullptr) {
         return false;
     }
     mVertices = {NGPoint3D(-100.0, -100.0, 0.0), NGPoint3D(100.0, -100.0, 0.0),
@@ -185,7 +185,7 @@ bool NGMesh::BuildToolSimulationDrillHoles(const NLens* lens) {
         }
         holes.push_back(std::move(hole));
     }
-    const NGMesh fill(*sTessellateWithHoles(outer, holes, this));
+    const NGMesh fill(*mOptions.tessellateWithHoles(outer, holes, this));
     *this = fill;
     for (NGPoint3D& v : mVertices) {
         v.flags = NGPoint3D::kFront;

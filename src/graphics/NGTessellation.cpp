@@ -8,10 +8,11 @@
 
 #include "src/utils/core/NLog.h"
 
-NGMesh::TessContourFn NGMesh::sTessellateContour = &NGTessellation::TessellateContour;
-NGMesh::TessIndexedFn NGMesh::sTessellateIndexed = &NGTessellation::TessellateIndexed;
-NGMesh::TessRingFn NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
-NGMesh::TessHolesFn NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
+NGMeshOptions::NGMeshOptions()
+    : tessellateContour(&NGTessellation::TessellateContour),
+      tessellateIndexed(&NGTessellation::TessellateIndexed),
+      tessellateRing(&NGTessellation::TessellateRing),
+      tessellateWithHoles(&NGTessellation::TessellateWithHoles) {}
 
 namespace {
 

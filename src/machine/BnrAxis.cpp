@@ -30,8 +30,8 @@ char BnrAxis::LetterOf(int32_t index) {
     return index >= 0 && index < 5 ? kLetters[index] : '-';
 }
 
-BnrAxis::BnrAxis(int32_t index, BnrInterface* link)
-    : NAxis(index), mLink(link), mLog(std::string(1, LetterOf(index)) + " axis") {
+BnrAxis::BnrAxis(int32_t index, BnrInterface* link, NSetupSystem& setup)
+    : NAxis(index), mLink(link), mLog(std::string(1, LetterOf(index)) + " axis"), mSettings(setup) {
     const std::string base = std::string("machine.xml:/motion/") + LetterOf(index);
     mBacklash[0].Init(0, 0, 100, "lowerLimit", true);
     mBacklash[1].Init(0, 0, 20, "distance", true);

@@ -21,7 +21,7 @@ class BnrAxis : public NAxis {
 public:
     static constexpr int32_t kPidRequest = 127;
 
-    BnrAxis(int32_t index, BnrInterface* link);
+    BnrAxis(int32_t index, BnrInterface* link, NSetupSystem& setup);
 
     int32_t Initialize() override;
     int32_t MoveAbsolute(double position, double speed, double acceleration,

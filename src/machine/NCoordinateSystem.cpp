@@ -52,11 +52,12 @@ const NAxisLimit kNoLimits;
 
 NCoordinateSystem::NCoordinateSystem(NMotionBoard* motionBoard, BnrInterface* link,
                                      CDS::NCollisionDetection* collisionDetection,
-                                     bool useProbePadCalibration)
+                                     bool useProbePadCalibration, NSetupSystem& setup)
     : mMotionBoard(motionBoard),
       mLink(link),
       mCollision(collisionDetection),
-      mProbePadCalibration(useProbePadCalibration) {
+      mProbePadCalibration(useProbePadCalibration),
+      mSettings(setup) {
     mChuckX.Init(53.0, 0.0, 100.0, "chuckXoffset");
     mChuckY.Init(109.0, 0.0, 200.0, "chuckYoffset");
     mChuckZ.Init(106.0, 0.0, 200.0, "chuckZoffset");

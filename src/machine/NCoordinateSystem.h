@@ -39,7 +39,8 @@ public:
     static constexpr int32_t kMaskAll = 31;
 
     NCoordinateSystem(NMotionBoard* motionBoard, BnrInterface* link,
-                      CDS::NCollisionDetection* collisionDetection, bool useProbePadCalibration);
+                      CDS::NCollisionDetection* collisionDetection, bool useProbePadCalibration,
+                      NSetupSystem& setup);
     ~NCoordinateSystem();
     NCoordinateSystem(const NCoordinateSystem&) = delete;
     NCoordinateSystem& operator=(const NCoordinateSystem&) = delete;

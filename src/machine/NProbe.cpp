@@ -5,8 +5,11 @@
 
 #include "src/machine/BnrInterface.h"
 
-NProbe::NProbe(BnrInterface* link, int32_t kind)
-    : mLink(link), mLog(kind == kUpper ? "UpperProbe" : "LowerProbe"), mKind(kind) {
+NProbe::NProbe(BnrInterface* link, int32_t kind, NSetupSystem& setup)
+    : mLink(link),
+      mLog(kind == kUpper ? "UpperProbe" : "LowerProbe"),
+      mKind(kind),
+      mSettings(setup) {
     const std::string address =
         std::string("machine.xml:/parts/probes/") + (kind == kUpper ? "upper/" : "lower/");
     mXOffset.Init(0.0, -10.0, 10.0, "X_Offset");

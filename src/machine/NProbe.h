@@ -17,7 +17,7 @@ public:
     static constexpr int32_t kUpper = 0;
     static constexpr int32_t kLower = 1;
 
-    NProbe(BnrInterface* link, int32_t kind);
+    NProbe(BnrInterface* link, int32_t kind, NSetupSystem& setup);
 
     // The tip's raw reading from the server; 0 for a kind other than upper or lower.
     int32_t GetRawValue();

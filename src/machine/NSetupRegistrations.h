@@ -13,7 +13,8 @@ class NParam;
 
 class NSetupRegistrations {
 public:
-    explicit NSetupRegistrations(NSetupSystem& setup = NSetupSystem::Instance()) : mSetup(setup) {}
+    // The setup system is the one its owner was handed.
+    explicit NSetupRegistrations(NSetupSystem& setup) : mSetup(setup) {}
     ~NSetupRegistrations() {
         for (auto& [address, param] : mRegistered) {
             mSetup.UnregisterParam(address, param);

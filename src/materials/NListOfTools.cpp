@@ -1,4 +1,5 @@
 #include "src/materials/NListOfTools.h"
+#include "src/materials/NRequiredSetup.h"
 
 #include <limits>
 
@@ -19,7 +20,7 @@ std::string Detail(const char* part) {
 }  // namespace
 
 NListOfTools::NListOfTools(uint32_t positionCount, NSetupSystem* setup)
-    : mPositionCount(positionCount), mSetup(setup != nullptr ? setup : &NSetupSystem::Instance()) {
+    : mPositionCount(positionCount), mSetup(RequiredSetup(setup, "NListOfTools")) {
     // Every tool loads its part of "tools.xml": it is read from the disk once.
     const auto keep = mSetup->KeepDocuments();
     BuildCatalogue();

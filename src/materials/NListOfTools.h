@@ -27,7 +27,7 @@ public:
 
     // Builds the built-in tools, reading "tools.xml", then the material catalogue, which reads
     // "materials.xml" and "counters.xml". The tool store passes 7 positions.
-    explicit NListOfTools(uint32_t positionCount, NSetupSystem* setup = nullptr);
+    explicit NListOfTools(uint32_t positionCount, NSetupSystem* setup);
     ~NListOfTools();
     NListOfTools(const NListOfTools&) = delete;
     NListOfTools& operator=(const NListOfTools&) = delete;

@@ -1,4 +1,5 @@
 #include "src/materials/NMaterial.h"
+#include "src/materials/NRequiredSetup.h"
 
 #include "src/materials/NMaterialText.h"
 #include "src/utils/setup/NSetupSystem.h"
@@ -79,7 +80,7 @@ NMaterial::NValues NMaterial::LoaderValues() {
 
 NMaterial::NMaterial(int32_t number, const std::string& name, const NValues& values,
                      NSetupSystem* setup)
-    : mSetup(setup != nullptr ? setup : &NSetupSystem::Instance()) {
+    : mSetup(RequiredSetup(setup, "NMaterial")) {
     BuildValueList();
     SetParams(number, name, values);
     Register();
@@ -87,7 +88,7 @@ NMaterial::NMaterial(int32_t number, const std::string& name, const NValues& val
 
 NMaterial::NMaterial(int32_t number, const std::string& name, const NMaterial& source,
                      NSetupSystem* setup)
-    : mSetup(setup != nullptr ? setup : &NSetupSystem::Instance()) {
+    : mSetup(RequiredSetup(setup, "NMaterial")) {
     BuildValueList();
     NValues values{};
     for (size_t k = 0; k < kValueCount; ++k) {

@@ -29,12 +29,11 @@ public:
     // "CanDelete" true.
     static NValues LoaderValues();
 
-    NMaterial(int32_t number, const std::string& name, const NValues& values,
-              NSetupSystem* setup = nullptr);
+    NMaterial(int32_t number, const std::string& name, const NValues& values, NSetupSystem* setup);
     // Takes each value from the same-named parameter of the source (an invalid source value
     // arrives as that parameter's minimum).
     NMaterial(int32_t number, const std::string& name, const NMaterial& source,
-              NSetupSystem* setup = nullptr);
+              NSetupSystem* setup);
     // Deletes the parameters; unregisters nothing (the catalogue does that first).
     virtual ~NMaterial();
     NMaterial(const NMaterial&) = delete;

@@ -1,4 +1,5 @@
 #include "src/materials/NMaterialSettings.h"
+#include "src/materials/NRequiredSetup.h"
 
 #include "src/materials/NMaterial.h"
 #include "src/materials/NMaterialText.h"
@@ -21,8 +22,7 @@ int32_t AsFlag(int32_t value) {
 NMaterialSettings::NMaterialSettings(int32_t materialNumber, const std::string& toolType,
                                      const std::string& toolProfile, int32_t settingsType,
                                      NSetupSystem* setup)
-    : mMaterialNumber(materialNumber),
-      mSetup(setup != nullptr ? setup : &NSetupSystem::Instance()) {
+    : mMaterialNumber(materialNumber), mSetup(RequiredSetup(setup, "NMaterialSettings")) {
     mMaterialID.Init(NMaterialText::MaterialId(materialNumber), "MaterialID");
     mToolType.Init(toolType, "ToolType");
     mToolProfile.Init(toolProfile, "ToolProfile");

@@ -103,7 +103,7 @@ public:
     // direction included, so a copied material machines exactly as its model.
     NEdgingMaterialSettings(int32_t materialNumber, const std::string& toolType,
                             const std::string& toolProfile, int32_t settingsType,
-                            const NEdgingMaterialSettings* source, NSetupSystem* setup = nullptr);
+                            const NEdgingMaterialSettings* source, NSetupSystem* setup);
     ~NEdgingMaterialSettings() override;
     static void ApplyDefaults(NEdgingMaterialSettings* record, const NMaterial* material,
                               const std::string& settingsTypeName,
@@ -125,8 +125,7 @@ class NPolishingMaterialSettings : public NMaterialSettings {
 public:
     NPolishingMaterialSettings(int32_t materialNumber, const std::string& toolType,
                                const std::string& toolProfile, int32_t settingsType,
-                               const NPolishingMaterialSettings* source,
-                               NSetupSystem* setup = nullptr);
+                               const NPolishingMaterialSettings* source, NSetupSystem* setup);
     ~NPolishingMaterialSettings() override;
     static void ApplyDefaults(NPolishingMaterialSettings* record, const NMaterial* material,
                               const std::string& settingsTypeName,
@@ -146,7 +145,7 @@ class NDrillMaterialSettings : public NMaterialSettings {
 public:
     NDrillMaterialSettings(int32_t materialNumber, const std::string& toolType,
                            const std::string& toolProfile, int32_t settingsType,
-                           const NDrillMaterialSettings* source, NSetupSystem* setup = nullptr);
+                           const NDrillMaterialSettings* source, NSetupSystem* setup);
     ~NDrillMaterialSettings() override;
     static void ApplyDefaults(NDrillMaterialSettings* record, const NMaterial* material,
                               const std::string& settingsTypeName,
@@ -160,8 +159,7 @@ class NDrillMillMaterialSettings : public NMaterialSettings {
 public:
     NDrillMillMaterialSettings(int32_t materialNumber, const std::string& toolType,
                                const std::string& toolProfile, int32_t settingsType,
-                               const NDrillMillMaterialSettings* source,
-                               NSetupSystem* setup = nullptr);
+                               const NDrillMillMaterialSettings* source, NSetupSystem* setup);
     ~NDrillMillMaterialSettings() override;
     static void ApplyDefaults(NDrillMillMaterialSettings* record, const NMaterial* material,
                               const std::string& settingsTypeName,
@@ -185,7 +183,7 @@ public:
     // by a removal keeps its history, a new material made from a model starts at 0.
     NMaterialStatistics(int32_t materialNumber, const std::string& toolType,
                         const std::string& toolProfile, int32_t settingsType,
-                        const NMaterialStatistics* source, NSetupSystem* setup = nullptr,
+                        const NMaterialStatistics* source, NSetupSystem* setup,
                         bool keepCounters = false);
     ~NMaterialStatistics() override;
 

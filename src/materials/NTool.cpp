@@ -1,4 +1,5 @@
 #include "src/materials/NTool.h"
+#include "src/materials/NRequiredSetup.h"
 
 #include <cmath>
 
@@ -114,9 +115,7 @@ void NTool::RegisterParam(const NSetupAddress& address, NParam* param) {
 }
 
 void NTool::Register() {
-    if (mSetup == nullptr) {
-        mSetup = &NSetupSystem::Instance();
-    }
+    RequiredSetup(mSetup, "NTool::Register");
     const std::string path = mTypeName.GetValue() + "/" + mProfileName.GetValue() + "/NoSN";
     mToolsAddress = std::make_unique<NSetupAddress>("tools.xml:/" + path);
     for (NParam* p :

@@ -68,7 +68,7 @@ public:
     // "ToolID", "Type" or "Profile" that differs from the catalogue's is reported and not taken.
     virtual void Register();
 
-    // The setup system the tool registers with (the program's own unless set before Register).
+    // The setup system the tool registers with, set before Register (which refuses without one).
     void SetSetupSystem(NSetupSystem* setup) { mSetup = setup; }
     // Whether the last Register found identity values in "tools.xml" that were not the tool's.
     bool HadIdentityMismatch() const { return mIdentityMismatch; }

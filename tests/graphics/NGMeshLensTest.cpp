@@ -444,14 +444,13 @@ TEST(NGMeshLens, CurvedLensesKeepTheirShelf) {
 // alone and the holes after it: the lens is the same closed solid as by the one difference.
 TEST(NGMeshLens, AFailedJointCutOfShelfAndHolesCutsThemApart) {
     // The joint difference is the way of a shelf that is not cut straight into the body.
-    NGMesh::sShelfByDifference = true;
-    struct Restore {
-        ~Restore() { NGMesh::sShelfByDifference = false; }
-    } restore;
+    NGMeshOptions options;
+    options.shelfByDifference = true;
     auto lens = RoundBevelLens();
     AddShelf(*lens, false);
     AddFourHoles(*lens);
     NGMesh joint;
+    joint.SetOptions(options);
     NGBuildStages jointStages;
     ASSERT_TRUE(joint.BuildLens(lens.get(), 20, true, 0.0, nullptr, &jointStages));
     ASSERT_EQ(jointStages.mDifferences, 1);
@@ -459,7 +458,7 @@ TEST(NGMeshLens, AFailedJointCutOfShelfAndHolesCutsThemApart) {
     // The joint cutter loses its quads: open, it is refused.
     static int spoiled = 0;
     spoiled = 0;
-    NGMesh::sJointCutterHook = [](NGMesh& cutter) {
+    options.jointCutterHook = [](NGMesh& cutter) {
         ++spoiled;
         std::vector<int> faces;
         for (size_t pos = 0; pos < cutter.mFaces.size() && cutter.mFaces[pos] >= 0;) {
@@ -473,11 +472,10 @@ TEST(NGMeshLens, AFailedJointCutOfShelfAndHolesCutsThemApart) {
         cutter.mFaces = std::move(faces);
     };
     NGMesh mesh;
+    mesh.SetOptions(options);
     NGBuildStages stages;
     std::vector<std::string> failed;
-    const bool built = mesh.BuildLens(lens.get(), 20, true, 0.0, &failed, &stages);
-    NGMesh::sJointCutterHook = nullptr;
-    ASSERT_TRUE(built);
+    ASSERT_TRUE(mesh.BuildLens(lens.get(), 20, true, 0.0, &failed, &stages));
     EXPECT_EQ(spoiled, 1);
     EXPECT_TRUE(failed.empty()) << failed.front();
     // The failed joint difference, the shelf's, the four holes' together.
@@ -621,12 +619,11 @@ TEST(NGMeshLens, ShelfCutIntoTheBodyIsTheSolidTheDifferenceCuts) {
         };
         const auto lens = make();
         NGMesh byDifference;
-        NGMesh::sShelfByDifference = true;
+        NGMeshOptions options;
+        options.shelfByDifference = true;
+        byDifference.SetOptions(options);
         std::vector<std::string> failed;
-        const bool builtByDifference =
-            byDifference.BuildLens(lens.get(), 20, c.shelf, 0.0, &failed);
-        NGMesh::sShelfByDifference = false;
-        ASSERT_TRUE(builtByDifference);
+        ASSERT_TRUE(byDifference.BuildLens(lens.get(), 20, c.shelf, 0.0, &failed));
         ASSERT_TRUE(failed.empty()) << failed.front();
 
         NGMesh mesh;
@@ -662,15 +659,15 @@ TEST(NGMeshLens, DebugDumpsMakeTheirFolderOnlyWhileSwitchedOn) {
         const testsupport::TempDir folder;
         const std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
-        NGMesh::sDebugMeshDump = on;
-        NGMesh::sDebugImages = on;
+        NGMeshOptions options;
+        options.debugMeshDump = on;
+        options.debugImages = on;
         auto lens = RoundBevelLens();
         AddShelf(*lens, false);
         AddFourHoles(*lens);
         NGMesh mesh;
+        mesh.SetOptions(options);
         const bool built = mesh.BuildLens(lens.get(), 20, true, 0.0);
-        NGMesh::sDebugMeshDump = false;
-        NGMesh::sDebugImages = false;
         std::filesystem::current_path(before);
         ASSERT_TRUE(built);
         if (on) {

@@ -106,7 +106,7 @@ TEST(NGImage, MaskPictureAndPaddedBitmap) {
     };
     EXPECT_EQ(u32(2), 54u + 32u) << "the file size counts the row padding";
     EXPECT_EQ(u32(34), 32u) << "the image size counts the row padding";
-    EXPECT_FALSE(wide.WriteBmp("switched_off.bmp"));
+    EXPECT_FALSE(wide.WriteBmp("switched_off.bmp", false));
 }
 
 TEST(NGTessellation, RepeatedPointsAreSpreadAndFillsLeaveNoGaps) {

@@ -78,13 +78,14 @@ protected:
         mBoard = std::make_unique<BnrMotionSystem>(Link());
         const char letters[] = {'X', 'Y', 'Z', 'B', 'C'};
         for (int i = 0; i < 5; ++i) {
-            auto axis = std::make_unique<BnrAxis>(i, Link());
+            auto axis = std::make_unique<BnrAxis>(i, Link(), NSetupSystem::Instance());
             mAxes[i] = axis.get();
             mBoard->AddAxis(std::move(axis), letters[i]);
         }
         testsupport::SetMachineLimits(*mBoard);
         mCollision.SetEnabled(false);
-        mCs = std::make_unique<NCoordinateSystem>(mBoard.get(), Link(), &mCollision, false);
+        mCs = std::make_unique<NCoordinateSystem>(mBoard.get(), Link(), &mCollision, false,
+                                                  NSetupSystem::Instance());
     }
     void TearDown() override {
         mCs.reset();

@@ -92,7 +92,7 @@ TEST_F(RawProbeFile, ConvertsEachRowThroughTheCoordinateSystemAndTheProbe) {
     Write("10 45 5 20000 20635\n");
     for (const bool pad : {false, true}) {
         testsupport::MachineGeometry g(pad);
-        NProbe upper(&g.link, NProbe::kUpper);
+        NProbe upper(&g.link, NProbe::kUpper, NSetupSystem::Instance());
         upper.GetXOffset().SetValue(0.25);
         const BnrRawProbeData raw(false, false);
         const auto data = raw.ToMachineProbeData(*g.cs, upper, 0.5);
@@ -107,7 +107,7 @@ TEST_F(RawProbeFile, ConvertsEachRowThroughTheCoordinateSystemAndTheProbe) {
     }
     std::filesystem::remove(File());
     testsupport::MachineGeometry g;
-    NProbe lower(&g.link, NProbe::kLower);
+    NProbe lower(&g.link, NProbe::kLower, NSetupSystem::Instance());
     EXPECT_EQ(BnrRawProbeData(false, false).ToMachineProbeData(*g.cs, lower, 0.0)->GetCount(), 0)
         << "a missing file gives empty probe data";
 }

@@ -80,7 +80,7 @@ public:
         SetMachineLimits(*board);
         collision = std::make_unique<CDS::NCollisionDetection>();
         cs = std::make_unique<NCoordinateSystem>(board.get(), &link, collision.get(),
-                                                 useProbePadCalibration);
+                                                 useProbePadCalibration, NSetupSystem::Instance());
     }
     void SetAxes(const NCS_AxisPosition& p) {
         axes['X']->mPosition = p.mX;

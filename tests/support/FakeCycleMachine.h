@@ -52,6 +52,7 @@
 #include "src/machine/parts/NAutomationException.h"
 #include "src/machine/parts/NCellLink.h"
 #include "src/machine/parts/NCycleMachine.h"
+#include "src/machine/parts/NPart.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NClock.h"
@@ -306,7 +307,8 @@ private:
 
 class FakeToolStore : public NToolStorePart {
 public:
-    explicit FakeToolStore(FakeCalls& calls) : mCalls(calls), mTools(7) {}
+    explicit FakeToolStore(FakeCalls& calls)
+        : mCalls(calls), mTools(7, &NSetupSystem::Instance()) {}
     bool OpenAndExtend() override {
         mCalls.Act("store.OpenAndExtend");
         out = arrives.load();
@@ -359,7 +361,9 @@ class FakeProbes : public NProbesPart {
 public:
     // The tips keep their default calibration; they never read the link.
     explicit FakeProbes(FakeCalls& calls)
-        : mCalls(calls), mUpper(nullptr, NProbe::kUpper), mLower(nullptr, NProbe::kLower) {}
+        : mCalls(calls),
+          mUpper(nullptr, NProbe::kUpper, NSetupSystem::Instance()),
+          mLower(nullptr, NProbe::kLower, NSetupSystem::Instance()) {}
     void OpenProbe(bool, bool) override { mCalls.Act("probe.Open"); }
     void CloseProbe(bool, bool) override { mCalls.Act("probe.Close"); }
     void RaiseProbe(bool, bool) override {
@@ -453,11 +457,20 @@ public:
     }
     void DisableRemote(bool) override {
         mCalls.Act("remote.Disable");
+        // The hand controller stays in its remote mode while the operator holds its safety
+        // button: the next `refusals` calls throw as the hand controller does.
+        if (refusals > 0) {
+            --refusals;
+            throw NHandControllerExeception(kRefused, std::string());
+        }
         enabled = false;
     }
     bool IsRemoteEnabled() const override { return enabled; }
 
+    // The number the hand controller throws when it cannot leave its remote mode.
+    static constexpr int32_t kRefused = 10903;
     std::atomic<bool> enabled{false};
+    std::atomic<int> refusals{0};
 
 private:
     FakeCalls& mCalls;
@@ -1027,8 +1040,8 @@ public:
             motion.AddAxis(std::move(axis), letters[i]);
         }
         mCollision = std::make_unique<CDS::NCollisionDetection>();
-        mCoordinates =
-            std::make_unique<NCoordinateSystem>(&motion, &mLink, mCollision.get(), false);
+        mCoordinates = std::make_unique<NCoordinateSystem>(&motion, &mLink, mCollision.get(), false,
+                                                           NSetupSystem::Instance());
         spindle.SetInstalledTool(store.GetTools()->GetToolAtPosition(1), false);
         // A started machine waits at its home position.
         PlaceAxes(mCoordinates->GetPresetAxisPosition(0));

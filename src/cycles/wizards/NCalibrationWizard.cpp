@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "src/cycles/NToolChanger.h"
 #include "src/machine/BnrGCodeGenerator.h"
@@ -30,8 +31,25 @@ constexpr int32_t kToolPositions = 7;
 
 }  // namespace
 
+NCalibrationWizard::NCalibrationWizard(NCycleMachine* parts, int32_t wizardId)
+    : mParts(parts), mWizardId(wizardId) {}
+
 NCalibrationWizard::NCalibrationWizard(NCycleMachine* parts, int32_t wizardId, int32_t lastStep)
     : mParts(parts), mWizardId(wizardId), mLastStep(lastStep) {}
+
+void NCalibrationWizard::SetSteps(std::vector<NWizardStep> rows, const NLogSource* log) {
+    mSteps = NWizardSteps(std::move(rows));
+    mLastStep = mSteps.GetLastStep();
+    mStepLog = log;
+}
+
+void NCalibrationWizard::RunStep(int32_t step) {
+    mSteps.Run(step, mStepLog != nullptr ? *mStepLog : mLog);
+}
+
+int32_t NCalibrationWizard::GetStepDuration(int32_t step) const {
+    return mSteps.GetSeconds(step);
+}
 
 void NCalibrationWizard::Stop() {
     mStopped.store(true);

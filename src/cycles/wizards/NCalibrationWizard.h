@@ -1,7 +1,8 @@
 #pragma once
 // The base of every calibration and maintenance procedure of the machine (XYZ calibrations, disk
 // calibrations, tool lengths, manual tool change, probe-tip change, cleanings). A wizard is a
-// numbered sequence of steps 0 .. last step; it does not run by itself: the calibration cycle
+// numbered sequence of steps 0 .. last step, stated once as its step table (NWizardSteps.h) in
+// its constructor; it does not run by itself: the calibration cycle
 // makes it current, calls Start, runs its steps one after the other on the cycle's thread, waits
 // for the operator after a step that asks for it, and ends it with Cancel after a stop or a
 // failure.
@@ -21,7 +22,9 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
+#include "src/cycles/NWizardSteps.h"
 #include "src/machine/NCoordinateSystemPosition.h"
 #include "src/pathpoints/NToolPathPoint.h"
 #include "src/utils/core/NLog.h"
@@ -57,7 +60,10 @@ public:
     };
 
     // The machine as a cycle is handed it: every wizard drives its parts, its moves, the nested
-    // tool change, the tool-length measurement and the edge probing through it alone.
+    // tool change, the tool-length measurement and the edge probing through it alone. A wizard
+    // whose steps its table states (SetSteps) takes its last step from the table.
+    NCalibrationWizard(NCycleMachine* parts, int32_t wizardId);
+    // A wizard that runs its own steps (RunStep, GetStepDuration) up to lastStep.
     NCalibrationWizard(NCycleMachine* parts, int32_t wizardId, int32_t lastStep);
     virtual ~NCalibrationWizard() = default;
     NCalibrationWizard(const NCalibrationWizard&) = delete;
@@ -69,9 +75,10 @@ public:
     virtual void Start() {}
     // When the wizard ends because the cycle was stopped or the wizard failed or threw.
     virtual void Cancel() {}
-    virtual void RunStep(int32_t step) = 0;
-    // The step's expected duration in seconds, for the screens' estimate.
-    virtual int32_t GetStepDuration(int32_t step) const = 0;
+    // Runs the step of the table: its text logged, then its action.
+    virtual void RunStep(int32_t step);
+    // The step's expected duration in seconds, for the screens' estimate: its table's seconds.
+    virtual int32_t GetStepDuration(int32_t step) const;
     // After a stop, on the cycle's thread once the step has returned: X to 280 at speed 100 and
     // the probe raised, unless the wizard failed or the probe is raised already. Kinds that leave
     // more out (an open tool store) add to it.
@@ -110,6 +117,9 @@ public:
                           bool endWithM207, bool searchFromEnd);
 
 protected:
+    // The wizard's step table, in its constructor; the last row's step is the last step. The
+    // texts are logged as `log` (the wizard's own source when null).
+    void SetSteps(std::vector<NWizardStep> rows, const NLogSource* log = nullptr);
     // A step sets the step that follows it (a jump forward, or back to repeat).
     void SetNextStep(int32_t step) { mNextStep = step; }
     // The cycle waits for the operator after the present step.
@@ -164,7 +174,10 @@ private:
     int32_t mNextStep = 0;
     std::atomic<bool> mWaitForOperator{false};
     const int32_t mWizardId;
-    const int32_t mLastStep;
+    // Set in the constructors, before the cycle starts; read-only afterwards.
+    int32_t mLastStep = 0;
+    NWizardSteps mSteps;
+    const NLogSource* mStepLog = nullptr;
     // Set in the kinds' constructors, before the cycle starts; read-only afterwards.
     bool mNeedsTool = false;
     bool mNeedsDisk = false;

@@ -28,8 +28,8 @@ double Degrees(double radians) {
 
 // ------------------------------------------------------------------------------ NDiskCalibration
 
-NDiskCalibration::NDiskCalibration(NCycleMachine* parts, int32_t wizardId, int32_t lastStep)
-    : NCalibrationWizard(parts, wizardId, lastStep) {
+NDiskCalibration::NDiskCalibration(NCycleMachine* parts, int32_t wizardId)
+    : NCalibrationWizard(parts, wizardId) {
     PrepareDisk();
 }
 
@@ -252,49 +252,30 @@ void NDiskCalibration::MeasureFaceTilt(double cAngle, bool fromPark, bool calibr
 // ----------------------------------------------------------------------------- NBaxisCalibration
 
 NBaxisCalibration::NBaxisCalibration(NCycleMachine* machine, bool withRunout)
-    : NDiskCalibration(machine, kId, 5), mWithRunout(withRunout) {}
-
-int32_t NBaxisCalibration::GetStepDuration(int32_t step) const {
-    switch (step) {
-        case 1:
-            return 20;
-        case 2:
-            return mWithRunout ? 20 : 0;
-        case 3:
-            return 40;
-        default:
-            return 0;
-    }
-}
-
-void NBaxisCalibration::RunStep(int32_t step) {
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating B Axis");
-            MoveHome();
-            mParts->GetFrontDoor()->Close(true, false);
-            mParts->GetLensClamp()->Close(kDiskClampPressure, false);
-            break;
-        case 1:
-            mDiskAngle = FindDiskAngle();
-            break;
-        case 2:
-            if (mWithRunout) {
-                mRunoutBOffset = MeasureRunout();
-            }
-            break;
-        case 3:
-            MeasureBAxisTilt();
-            break;
-        case 4:
-            if (!Stopped()) {
-                NDoubleParam* offset = mParts->GetCoordinateSystem()->GetOffset("chuckBoffset");
-                offset->SetValue(offset->GetValue() + mRunoutBOffset);
-            }
-            break;
-        default:
-            break;
-    }
+    : NDiskCalibration(machine, kId), mWithRunout(withRunout) {
+    SetSteps({{0, "Calibrating B Axis", 0,
+               [this] {
+                   MoveHome();
+                   mParts->GetFrontDoor()->Close(true, false);
+                   mParts->GetLensClamp()->Close(kDiskClampPressure, false);
+               }},
+              {1, nullptr, 20, [this] { mDiskAngle = FindDiskAngle(); }},
+              {2, nullptr, mWithRunout ? 20 : 0,
+               [this] {
+                   if (mWithRunout) {
+                       mRunoutBOffset = MeasureRunout();
+                   }
+               }},
+              {3, nullptr, 40, [this] { MeasureBAxisTilt(); }},
+              {4, nullptr, 0,
+               [this] {
+                   if (!Stopped()) {
+                       NDoubleParam* offset =
+                           mParts->GetCoordinateSystem()->GetOffset("chuckBoffset");
+                       offset->SetValue(offset->GetValue() + mRunoutBOffset);
+                   }
+               }},
+              {5}});
 }
 
 std::optional<double> NBaxisCalibration::RunoutOffset(const std::vector<double>& upperMm) {
@@ -343,34 +324,11 @@ void NBaxisCalibration::MeasureBAxisTilt() {
 
 // ----------------------------------------------------------------------------- NCaxisCalibration
 
-NCaxisCalibration::NCaxisCalibration(NCycleMachine* machine) : NDiskCalibration(machine, kId, 3) {}
-
-int32_t NCaxisCalibration::GetStepDuration(int32_t step) const {
-    switch (step) {
-        case 1:
-            return 20;
-        case 2:
-            return 40;
-        default:
-            return 0;
-    }
-}
-
-void NCaxisCalibration::RunStep(int32_t step) {
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating C Axis");
-            PrepareOnDisk();
-            break;
-        case 1:
-            mDiskAngle = FindDiskAngle();
-            break;
-        case 2:
-            MeasureCAxis();
-            break;
-        default:
-            break;
-    }
+NCaxisCalibration::NCaxisCalibration(NCycleMachine* machine) : NDiskCalibration(machine, kId) {
+    SetSteps({{0, "Calibrating C Axis", 0, [this] { PrepareOnDisk(); }},
+              {1, nullptr, 20, [this] { mDiskAngle = FindDiskAngle(); }},
+              {2, nullptr, 40, [this] { MeasureCAxis(); }},
+              {3}});
 }
 
 void NCaxisCalibration::MeasureCAxis() {

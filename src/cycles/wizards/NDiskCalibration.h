@@ -24,7 +24,7 @@ public:
     // A change of the upper probe's reading by more than this, in counts, is an edge of the pad.
     static constexpr int32_t kPadEdgeCounts = 10;
 
-    NDiskCalibration(NCycleMachine* parts, int32_t wizardId, int32_t lastStep);
+    NDiskCalibration(NCycleMachine* parts, int32_t wizardId);
 
     // Runs the disk-reference program and answers the reference angle (degrees of the C axis);
     // 0 when the wizard was stopped. NCycleException 6400 when the disk's pad is not found.
@@ -78,9 +78,6 @@ public:
     static constexpr double kRunoutRadius = 44.0;
     NBaxisCalibration(NCycleMachine* machine, bool withRunout);
 
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
-
     // The run-out program and its B correction (degrees); 0 when stopped. NCycleException 6402
     // when the program left no data to measure.
     double MeasureRunout();
@@ -103,9 +100,6 @@ class NCaxisCalibration : public NDiskCalibration {
 public:
     static constexpr int32_t kId = 10;
     explicit NCaxisCalibration(NCycleMachine* machine);
-
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
     // NCycleException 6403 when either edge is not found; nothing is stored then.
     void MeasureCAxis();
 

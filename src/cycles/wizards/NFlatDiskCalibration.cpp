@@ -16,69 +16,46 @@
 // ------------------------------------------------------------------------ NInsertCalibrationDisk
 
 NInsertCalibrationDisk::NInsertCalibrationDisk(NCycleMachine* machine)
-    : NDiskCalibration(machine, kId, 3) {}
-
-int32_t NInsertCalibrationDisk::GetStepDuration(int32_t step) const {
-    return step == 1 || step == 2 ? 5 : 0;
-}
-
-void NInsertCalibrationDisk::RunStep(int32_t step) {
-    NFrontDoorPart* door = mParts->GetFrontDoor();
-    switch (step) {
-        case 0:
-            if (door->IsClosed()) {
-                door->Open(true, false);
-            }
-            break;
-        case 1:
-            WaitForOperator();
-            break;
-        case 2:
-            door->Close(true, false);
-            mParts->GetLensClamp()->Close(100, false);
-            break;
-        default:
-            break;
-    }
+    : NDiskCalibration(machine, kId) {
+    SetSteps({{0, nullptr, 0,
+               [this] {
+                   NFrontDoorPart* door = mParts->GetFrontDoor();
+                   if (door->IsClosed()) {
+                       door->Open(true, false);
+                   }
+               }},
+              // The operator puts the disk into the chuck.
+              {1, nullptr, 5, [this] { WaitForOperator(); }},
+              {2, nullptr, 5,
+               [this] {
+                   mParts->GetFrontDoor()->Close(true, false);
+                   mParts->GetLensClamp()->Close(100, false);
+               }},
+              {3}});
 }
 
 // -------------------------------------------------------------------------- NFlatDiskCalibration
 
 NFlatDiskCalibration::NFlatDiskCalibration(NCycleMachine* machine)
-    : NDiskCalibration(machine, kId, 6) {
+    : NDiskCalibration(machine, kId) {
     SetNeedsDisk(false);
-}
-
-int32_t NFlatDiskCalibration::GetStepDuration(int32_t step) const {
-    return step >= 1 && step <= 5 ? 20 : 0;
-}
-
-void NFlatDiskCalibration::RunStep(int32_t step) {
-    switch (step) {
-        case 0:
-            mParts->GetLensClamp()->Open(false);
-            mParts->GetFrontDoor()->Open(true, false);
-            break;
-        case 1:
-            WaitForOperator();
-            break;
-        case 2:
-            mParts->GetFrontDoor()->Close(true, false);
-            mParts->GetLensClamp()->Close(150, false);
-            FindDiskEdge();
-            break;
-        case 3:
-            CheckNotch();
-            break;
-        case 4:
-            FindBestAngle();
-            break;
-        case 5:
-            MeasureBAxisTilt();
-            break;
-        default:
-            break;
-    }
+    SetSteps({{0, nullptr, 0,
+               [this] {
+                   mParts->GetLensClamp()->Open(false);
+                   mParts->GetFrontDoor()->Open(true, false);
+               }},
+              // The operator puts the flat disk into the chuck.
+              {1, nullptr, 20, [this] { WaitForOperator(); }},
+              {2, nullptr, 20,
+               [this] {
+                   mParts->GetFrontDoor()->Close(true, false);
+                   mParts->GetLensClamp()->Close(150, false);
+                   FindDiskEdge();
+               }},
+              {3, nullptr, 20, [this] { CheckNotch(); }},
+              {4, nullptr, 20, [this] { FindBestAngle(); }},
+              {5, nullptr, 20, [this] { MeasureBAxisTilt(); }},
+              {6}});
 }
 
 std::optional<double> NFlatDiskCalibration::FindEdgeX(const std::vector<BnrRawProbePoint>& rows) {

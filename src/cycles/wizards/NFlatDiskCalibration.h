@@ -15,9 +15,6 @@ class NInsertCalibrationDisk : public NDiskCalibration {
 public:
     static constexpr int32_t kId = 2;
     explicit NInsertCalibrationDisk(NCycleMachine* machine);
-
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
 };
 
 class NFlatDiskCalibration : public NDiskCalibration {
@@ -27,9 +24,6 @@ public:
     static constexpr int32_t kEdgeCounts = 20;
 
     explicit NFlatDiskCalibration(NCycleMachine* machine);
-
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
 
     // Logs the disk's edge; NCycleException 6400 when there is none.
     void FindDiskEdge();

@@ -26,8 +26,48 @@ NCS_AxisPosition Axis(double x, double y, double z, double b) {
 
 // ---- probe-tip change
 
-NChangeProbeTips::NChangeProbeTips(NCycleMachine* machine)
-    : NDiskCalibration(machine, kWizardId, kLastStep) {}
+NChangeProbeTips::NChangeProbeTips(NCycleMachine* machine) : NDiskCalibration(machine, kWizardId) {
+    SetSteps({{0, nullptr, 0, [this] { mParts->GetFrontDoor()->Close(true, false); }},
+              // Only to see that the disk is in the chuck; a missing disk throws.
+              {1, nullptr, 0, [this] { FindDiskAngle(); }},
+              // The operator takes the old tips off and puts the new ones on.
+              {2, nullptr, 0,
+               [this] {
+                   PrepareTipChange();
+                   WaitForOperator();
+               }},
+              // The operator looks at the new tips' spacing.
+              {3, nullptr, 0,
+               [this] {
+                   if (!IsStopped()) {
+                       // The tips' zeros wide apart, so the operator sees the spacing of the new
+                       // tips.
+                       NProbesPart* probing = mParts->GetProbingSystem();
+                       NDoubleParam& upper = probing->GetUpperProbe().GetAnalogZero();
+                       upper.SetValue(upper.GetMax());
+                       probing->GetLowerProbe().GetAnalogZero().SetValue(0.0);
+                       probing->CloseProbe(true, false);
+                       NUtils::NClock::Sleep(kSettleMs);
+                   }
+                   WaitForOperator();
+               }},
+              {4, nullptr, 0, [this] { FinishTipChange(); }},
+              {kLastStep}});
+}
+
+void NChangeProbeTips::FinishTipChange() {
+    NProbesPart* probing = mParts->GetProbingSystem();
+    mParts->GetFrontDoor()->Close(true, false);
+    probing->CloseProbe(true, false);
+    probing->RaiseProbe(true, false);
+    if (IsToolPosition(mSpindleTool)) {
+        const NTool* tool = mParts->GetToolStore()->GetTools()->GetToolAtPosition(mSpindleTool);
+        if (ChangeToolNested(tool) != mSpindleTool) {
+            throw NException(kToolNotPicked, std::string());
+        }
+    }
+    MoveHome();
+}
 
 void NChangeProbeTips::Start() {
     NProbesPart* probing = mParts->GetProbingSystem();
@@ -39,50 +79,6 @@ void NChangeProbeTips::Cancel() {
     NProbesPart* probing = mParts->GetProbingSystem();
     probing->GetUpperProbe().GetAnalogZero().SetValue(mSavedUpperAnalogZero);
     probing->GetLowerProbe().GetAnalogZero().SetValue(mSavedLowerAnalogZero);
-}
-
-void NChangeProbeTips::RunStep(int32_t step) {
-    NProbesPart* probing = mParts->GetProbingSystem();
-    NFrontDoorPart* door = mParts->GetFrontDoor();
-    switch (step) {
-        case 0:
-            door->Close(true, false);
-            break;
-        case 1:
-            // Only to see that the disk is in the chuck; a missing disk throws.
-            FindDiskAngle();
-            break;
-        case 2:
-            PrepareTipChange();
-            WaitForOperator();
-            break;
-        case 3:
-            if (!IsStopped()) {
-                // The tips' zeros wide apart, so the operator sees the spacing of the new tips.
-                NDoubleParam& upper = probing->GetUpperProbe().GetAnalogZero();
-                upper.SetValue(upper.GetMax());
-                probing->GetLowerProbe().GetAnalogZero().SetValue(0.0);
-                probing->CloseProbe(true, false);
-                NUtils::NClock::Sleep(kSettleMs);
-            }
-            WaitForOperator();
-            break;
-        case 4:
-            door->Close(true, false);
-            probing->CloseProbe(true, false);
-            probing->RaiseProbe(true, false);
-            if (IsToolPosition(mSpindleTool)) {
-                const NTool* tool =
-                    mParts->GetToolStore()->GetTools()->GetToolAtPosition(mSpindleTool);
-                if (ChangeToolNested(tool) != mSpindleTool) {
-                    throw NException(kToolNotPicked, std::string());
-                }
-            }
-            MoveHome();
-            break;
-        default:
-            break;
-    }
 }
 
 void NChangeProbeTips::PrepareTipChange() {
@@ -138,49 +134,49 @@ void NChangeProbeTips::PrepareTipChange() {
 // ---- machine cleaning
 
 NMachineCleaning::NMachineCleaning(NCycleMachine* machine)
-    : NCalibrationWizard(machine, kWizardId, kLastStep) {}
-
-void NMachineCleaning::RunStep(int32_t step) {
-    NLog::Write(mCleaningLog, NLogCategory::Cycle, 4, "Machine Cleaning");
-    NFrontDoorPart* door = mParts->GetFrontDoor();
-    switch (step) {
-        case 0:
-            door->Close(true, false);
-            break;
-        case 1:
-            PrepareCleaning();
-            WaitForOperator();
-            break;
-        case 2:
-            NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Closing front door");
-            door->Close(true, false);
-            if (IsStopped()) {
-                return;
-            }
-            CloseToolStore();
-            NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Opening front door.");
-            door->Open(true, false);
-            WaitForOperator();
-            break;
-        case 3:
-            door->Close(true, false);
-            if (IsStopped()) {
-                return;
-            }
-            CloseToolStore();
-            if (IsStopped()) {
-                return;
-            }
-            MoveAxes(Axis(0.0, 0.0, 0.0, -90.0), NCoordinateSystem::kMaskB, 100.0);
-            door->Open(true, false);
-            WaitForOperator();
-            break;
-        case 4:
-            FinishCleaning();
-            break;
-        default:
-            break;
-    }
+    : NCalibrationWizard(machine, kWizardId) {
+    // Every step, the last one too, logs the cleaning's line.
+    constexpr const char* kText = "Machine Cleaning";
+    SetSteps({{0, kText, 0, [this] { mParts->GetFrontDoor()->Close(true, false); }},
+              // The operator cleans the working space.
+              {1, kText, 0,
+               [this] {
+                   PrepareCleaning();
+                   WaitForOperator();
+               }},
+              // The operator cleans the tool store.
+              {2, kText, 0,
+               [this] {
+                   NFrontDoorPart* door = mParts->GetFrontDoor();
+                   NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Closing front door");
+                   door->Close(true, false);
+                   if (IsStopped()) {
+                       return;
+                   }
+                   CloseToolStore();
+                   NLog::Write(mCleaningLog, NLogCategory::Cycle, 6, "Opening front door.");
+                   door->Open(true, false);
+                   WaitForOperator();
+               }},
+              // The operator cleans the chuck with the B axis turned down.
+              {3, kText, 0,
+               [this] {
+                   NFrontDoorPart* door = mParts->GetFrontDoor();
+                   door->Close(true, false);
+                   if (IsStopped()) {
+                       return;
+                   }
+                   CloseToolStore();
+                   if (IsStopped()) {
+                       return;
+                   }
+                   MoveAxes(Axis(0.0, 0.0, 0.0, -90.0), NCoordinateSystem::kMaskB, 100.0);
+                   door->Open(true, false);
+                   WaitForOperator();
+               }},
+              {4, kText, 0, [this] { FinishCleaning(); }},
+              {kLastStep, kText}},
+             &mCleaningLog);
 }
 
 void NMachineCleaning::CloseToolStore() {

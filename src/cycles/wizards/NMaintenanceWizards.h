@@ -26,11 +26,11 @@ public:
     void Start() override;
     // Writes the saved "AnalogZero" values back.
     void Cancel() override;
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t) const override { return 0; }
 
 private:
     void PrepareTipChange();
+    // Step 4: the tips closed and raised, the spindle's tool taken back, home.
+    void FinishTipChange();
 
     NLogSource mTipsLog{"NChangeProbeTips"};
     int32_t mSpindleTool = 0;
@@ -44,9 +44,6 @@ public:
     static constexpr int32_t kLastStep = 5;
 
     explicit NMachineCleaning(NCycleMachine* machine);
-
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t) const override { return 0; }
 
 private:
     void PrepareCleaning();

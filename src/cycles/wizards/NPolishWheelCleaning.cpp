@@ -18,22 +18,11 @@ constexpr int32_t kCleaningWheelPressure = 100;
 }  // namespace
 
 NPolishWheelCleaning::NPolishWheelCleaning(NCycleMachine* machine, int32_t wheel)
-    : NCalibrationWizard(machine, kWizardId, kLastStep), mWheel(wheel) {}
-
-void NPolishWheelCleaning::RunStep(int32_t step) {
-    switch (step) {
-        case 0:
-            mParts->GetFrontDoor()->Close(true, false);
-            break;
-        case 1:
-            CleanWheel();
-            break;
-        case 2:
-            MoveHome();
-            break;
-        default:
-            break;
-    }
+    : NCalibrationWizard(machine, kWizardId), mWheel(wheel) {
+    SetSteps({{0, nullptr, 0, [this] { mParts->GetFrontDoor()->Close(true, false); }},
+              {1, nullptr, 0, [this] { CleanWheel(); }},
+              {2, nullptr, 0, [this] { MoveHome(); }},
+              {kLastStep}});
 }
 
 void NPolishWheelCleaning::CleanWheel() {

@@ -24,8 +24,6 @@ public:
     // wheel: the tool-store position of the wheel, 1 to 7.
     NPolishWheelCleaning(NCycleMachine* machine, int32_t wheel);
 
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t) const override { return 0; }
     int32_t GetWheel() const { return mWheel; }
 
     // Writes the dressing program of the wheel (its length, radius and bevel geometry).

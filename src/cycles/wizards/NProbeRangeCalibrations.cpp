@@ -45,8 +45,8 @@ void NProbeRangeCalibration::SavedProbe::Restore(NProbe& probe) const {
     probe.GetNeutralValue().SetValue(neutralValue);
 }
 
-NProbeRangeCalibration::NProbeRangeCalibration(NCycleMachine* machine, int32_t lastStep)
-    : NDiskCalibration(machine, kId, lastStep) {}
+NProbeRangeCalibration::NProbeRangeCalibration(NCycleMachine* machine)
+    : NDiskCalibration(machine, kId) {}
 
 void NProbeRangeCalibration::Start() {
     NProbesPart* probing = mParts->GetProbingSystem();
@@ -136,36 +136,15 @@ void NProbeRangeCalibration::CheckClosedDifference() {
 // -------------------------------------------------------------------- NProbeRangeAndZCalibration
 
 NProbeRangeAndZCalibration::NProbeRangeAndZCalibration(NCycleMachine* machine)
-    : NProbeRangeCalibration(machine, 3) {}
-
-int32_t NProbeRangeAndZCalibration::GetStepDuration(int32_t step) const {
-    switch (step) {
-        case 0:
-        case 1:
-            return 20;
-        case 2:
-            return 155;
-        default:
-            return 0;
-    }
-}
-
-void NProbeRangeAndZCalibration::RunStep(int32_t step) {
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Probe Range");
-            ClearStopped();
-            PrepareOnDisk();
-            break;
-        case 1:
-            mDiskAngle = FindDiskAngle();
-            break;
-        case 2:
-            CalibrateRangeAndZ();
-            break;
-        default:
-            break;
-    }
+    : NProbeRangeCalibration(machine) {
+    SetSteps({{0, "Calibrating Probe Range", 20,
+               [this] {
+                   ClearStopped();
+                   PrepareOnDisk();
+               }},
+              {1, nullptr, 20, [this] { mDiskAngle = FindDiskAngle(); }},
+              {2, nullptr, 155, [this] { CalibrateRangeAndZ(); }},
+              {3}});
 }
 
 bool NProbeRangeAndZCalibration::DownTo(double z, bool check) {
@@ -273,8 +252,15 @@ void NProbeRangeAndZCalibration::CalibrateRangeAndZ() {
 // -------------------------------------------------------------------------------- NProbeRangePad
 
 NProbeRangePad::NProbeRangePad(NCycleMachine* machine, bool zeroOnly)
-    : NProbeRangeCalibration(machine, 3), mZeroOnly(zeroOnly) {
+    : NProbeRangeCalibration(machine), mZeroOnly(zeroOnly) {
     SetNeedsDisk(false);
+    SetSteps({{0, "Calibrating Probe Range", 20,
+               [this] {
+                   ClearStopped();
+                   mParts->GetFrontDoor()->Close(true, false);
+               }},
+              {2, nullptr, 155, [this] { CalibrateOnPad(); }},
+              {3}});
 }
 
 void NProbeRangePad::Start() {
@@ -288,32 +274,6 @@ void NProbeRangePad::Cancel() {
     }
     NProbeRangeCalibration::Cancel();
     mParts->GetCoordinateSystem()->GetOffset("probePadZoffset")->SetValue(mSavedProbePadZOffset);
-}
-
-int32_t NProbeRangePad::GetStepDuration(int32_t step) const {
-    switch (step) {
-        case 0:
-            return 20;
-        case 2:
-            return 155;
-        default:
-            return 0;
-    }
-}
-
-void NProbeRangePad::RunStep(int32_t step) {
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Probe Range");
-            ClearStopped();
-            mParts->GetFrontDoor()->Close(true, false);
-            break;
-        case 2:
-            CalibrateOnPad();
-            break;
-        default:
-            break;
-    }
 }
 
 bool NProbeRangePad::PadMove(double x, double z, double speed, int32_t mask) {

@@ -40,7 +40,7 @@ protected:
         void Restore(NProbe& probe) const;
     };
 
-    NProbeRangeCalibration(NCycleMachine* machine, int32_t lastStep);
+    explicit NProbeRangeCalibration(NCycleMachine* machine);
     // Both tips' calibration from the open counts and two closed positions `travel` apart;
     // NCycleException 6405 when it was refused or left a factor or a zero out of range.
     void CalibrateRange(int32_t upperOpen, int32_t lowerOpen, int32_t upper1, int32_t lower1,
@@ -65,8 +65,6 @@ class NProbeRangeAndZCalibration : public NProbeRangeCalibration {
 public:
     explicit NProbeRangeAndZCalibration(NCycleMachine* machine);
 
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
     void CalibrateRangeAndZ();
 
 private:
@@ -81,8 +79,6 @@ public:
 
     void Start() override;
     void Cancel() override;
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
     void CalibrateOnPad();
     bool IsZeroOnly() const { return mZeroOnly; }
 

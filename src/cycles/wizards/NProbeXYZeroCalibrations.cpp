@@ -22,46 +22,25 @@ constexpr uint32_t kZeroSettleMs = 5000;
 
 // --------------------------------------------------------------------------- NProbeXYCalibration
 
-NProbeXYCalibration::NProbeXYCalibration(NCycleMachine* machine)
-    : NDiskCalibration(machine, kId, 3) {}
-
-int32_t NProbeXYCalibration::GetStepDuration(int32_t step) const {
-    switch (step) {
-        case 1:
-            return 40;
-        case 2:
-            return 70;
-        default:
-            return 0;
-    }
-}
-
-void NProbeXYCalibration::RunStep(int32_t step) {
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Probe XY");
-            PrepareOnDisk();
-            break;
-        case 1:
-            // Each pass starts from the values the one before wrote.
-            for (int i = 0; i < 3; ++i) {
-                CalibrateX();
-            }
-            break;
-        case 2:
-            if (!Stopped()) {
-                CalibrateY();
-            }
-            if (!Stopped()) {
-                CalibrateY();
-            }
-            break;
-        case 3:
-            MoveHome();
-            break;
-        default:
-            break;
-    }
+NProbeXYCalibration::NProbeXYCalibration(NCycleMachine* machine) : NDiskCalibration(machine, kId) {
+    SetSteps({{0, "Calibrating Probe XY", 0, [this] { PrepareOnDisk(); }},
+              {1, nullptr, 40,
+               [this] {
+                   // Each pass starts from the values the one before wrote.
+                   for (int i = 0; i < 3; ++i) {
+                       CalibrateX();
+                   }
+               }},
+              {2, nullptr, 70,
+               [this] {
+                   if (!Stopped()) {
+                       CalibrateY();
+                   }
+                   if (!Stopped()) {
+                       CalibrateY();
+                   }
+               }},
+              {3, nullptr, 0, [this] { MoveHome(); }}});
 }
 
 void NProbeXYCalibration::CalibrateX() {
@@ -190,19 +169,15 @@ void NProbeXYCalibration::CalibrateY() {
 // ------------------------------------------------------------------------- NProbeZeroCalibration
 
 NProbeZeroCalibration::NProbeZeroCalibration(NCycleMachine* machine)
-    : NDiskCalibration(machine, kId, 3) {}
-
-int32_t NProbeZeroCalibration::GetStepDuration(int32_t step) const {
-    switch (step) {
-        case 0:
-            return 20;
-        case 1:
-            return 30;
-        case 2:
-            return 10;
-        default:
-            return 0;
-    }
+    : NDiskCalibration(machine, kId) {
+    SetSteps({{0, "Running Daily Probe Calibration", 20,
+               [this] {
+                   ClearStopped();
+                   PrepareOnDisk();
+               }},
+              {1, nullptr, 30, [this] { FindDiskAngle(); }},
+              {2, nullptr, 10, [this] { SetProbeZeros(); }},
+              {3}});
 }
 
 void NProbeZeroCalibration::Start() {
@@ -221,24 +196,6 @@ void NProbeZeroCalibration::Cancel() {
         static_cast<int32_t>(mSavedUpperNeutralValue));
     probing->GetLowerProbe().GetNeutralValue().SetValue(
         static_cast<int32_t>(mSavedLowerNeutralValue));
-}
-
-void NProbeZeroCalibration::RunStep(int32_t step) {
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Running Daily Probe Calibration");
-            ClearStopped();
-            PrepareOnDisk();
-            break;
-        case 1:
-            FindDiskAngle();
-            break;
-        case 2:
-            SetProbeZeros();
-            break;
-        default:
-            break;
-    }
 }
 
 void NProbeZeroCalibration::SetProbeZeros() {

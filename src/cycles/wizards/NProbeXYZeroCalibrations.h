@@ -18,8 +18,6 @@ public:
 
     explicit NProbeXYCalibration(NCycleMachine* machine);
 
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
     // One pass each; NCycleException 6407 when an edge is not found.
     void CalibrateX();
     void CalibrateY();
@@ -35,8 +33,6 @@ public:
 
     void Start() override;
     void Cancel() override;
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
     // The zeros and neutral values; a failed program fails the wizard with its result.
     void SetProbeZeros();
     // 6416 (saved values back first) when the closed difference or the thickness exceeds 2 mm.

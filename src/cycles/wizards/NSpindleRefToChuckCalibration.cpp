@@ -40,8 +40,42 @@ constexpr FigurePoint kFigure[32] = {
 }  // namespace
 
 NSpindleRefToChuckCalibration::NSpindleRefToChuckCalibration(NCycleMachine* machine)
-    : NCalibrationWizard(machine, kId, 5) {
+    : NCalibrationWizard(machine, kId) {
     BuildPath();
+    SetSteps({{0, "Calibrating Spindle To Chuck XY", 0,
+               [this] {
+                   mParts->GetFrontDoor()->Close(true, false);
+                   mParts->GetMotionBoard()->UseStandardPid();
+                   MoveHome();
+                   OpenChuckForOperator();
+               }},
+              // The operator puts the pattern blank into the chuck.
+              {1, nullptr, 0, [this] { WaitForOperator(); }},
+              {2, nullptr, 170,
+               [this] {
+                   NFrontDoorPart* door = mParts->GetFrontDoor();
+                   NLensClampPart* clamp = mParts->GetLensClamp();
+                   door->Close(true, false);
+                   clamp->Close(100, false);
+                   CutPattern();
+                   if (!IsStopped() && !HasFailed()) {
+                       clamp->Open(false);
+                       door->Open(true, false);
+                       // A pattern whose cut did not run to its end has nothing to measure.
+                       if (!mPatternCut) {
+                           SetNextStep(5);
+                       }
+                   }
+               }},
+              // The operator measures the pattern and enters the widths.
+              {3, nullptr, 170,
+               [this] {
+                   mXMeasurement.SetValue(mNominalWidth);
+                   mYMeasurement.SetValue(mNominalWidth);
+                   WaitForOperator();
+               }},
+              {4, nullptr, 20, [this] { SetNextStep(Evaluate()); }},
+              {5, nullptr, 0, [this] { mParts->GetMotionBoard()->UseEdgingOrProbingPid(); }}});
 }
 
 void NSpindleRefToChuckCalibration::BuildPath() {
@@ -53,61 +87,6 @@ void NSpindleRefToChuckCalibration::BuildPath() {
     for (size_t i = 0; i < mPath.size(); ++i) {
         const FigurePoint& p = kFigure[i];
         mPath[i] = {NCS_SpindlePosition(p.x, p.y, p.raised ? z0 + 19.0 : z0, 0.0, p.c), p.feed};
-    }
-}
-
-int32_t NSpindleRefToChuckCalibration::GetStepDuration(int32_t step) const {
-    switch (step) {
-        case 2:
-        case 3:
-            return 170;
-        case 4:
-            return 20;
-        default:
-            return 0;
-    }
-}
-
-void NSpindleRefToChuckCalibration::RunStep(int32_t step) {
-    NFrontDoorPart* door = mParts->GetFrontDoor();
-    NLensClampPart* clamp = mParts->GetLensClamp();
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Spindle To Chuck XY");
-            door->Close(true, false);
-            mParts->GetMotionBoard()->UseStandardPid();
-            MoveHome();
-            OpenChuckForOperator();
-            break;
-        case 1:
-            WaitForOperator();
-            break;
-        case 2:
-            door->Close(true, false);
-            clamp->Close(100, false);
-            CutPattern();
-            if (!IsStopped() && !HasFailed()) {
-                clamp->Open(false);
-                door->Open(true, false);
-                // A pattern whose cut did not run to its end has nothing to measure.
-                if (!mPatternCut) {
-                    SetNextStep(5);
-                }
-            }
-            break;
-        case 3:
-            mXMeasurement.SetValue(mNominalWidth);
-            mYMeasurement.SetValue(mNominalWidth);
-            WaitForOperator();
-            break;
-        case 4:
-            SetNextStep(Evaluate());
-            break;
-        case 5:
-            mParts->GetMotionBoard()->UseEdgingOrProbingPid();
-            break;
-        default:
-            break;
     }
 }
 

@@ -26,8 +26,6 @@ public:
 
     explicit NSpindleRefToChuckCalibration(NCycleMachine* machine);
 
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
     // Takes the drill and mills the figure; NCycleException 6409 without a drill.
     void CutPattern();
 

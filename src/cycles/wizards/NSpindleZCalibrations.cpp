@@ -27,7 +27,121 @@ void SwitchVacuumForCut(NVacuumPart* vacuum) {
 }  // namespace
 
 NSpindleZCalibrationBase::NSpindleZCalibrationBase(NCycleMachine* machine, bool onPad)
-    : NCalibrationWizard(machine, kId, 7), mOnPad(onPad) {}
+    : NCalibrationWizard(machine, kId), mOnPad(onPad) {
+    SetSteps({{0, mOnPad ? "Calibrating Spindle To Probe Pad Z" : "Calibrating Spindle Z", 0,
+               [this] {
+                   BeginStep();
+                   mParts->GetFrontDoor()->Close(true, false);
+                   if (!mOnPad) {
+                       MoveHome();
+                   }
+                   OpenChuckForOperator();
+               }},
+              // The operator puts the pattern blank into the chuck.
+              {1, nullptr, 0,
+               [this] {
+                   BeginStep();
+                   WaitForOperator();
+               }},
+              {2, nullptr, 30,
+               [this] {
+                   if (TeachTouch(BeginStep())) {
+                       WaitForOperator();
+                   }
+               }},
+              {3, nullptr, 30,
+               [this] {
+                   BeginStep();
+                   ReadTouch();
+               }},
+              {4, nullptr, 30,
+               [this] {
+                   BeginStep();
+                   MillFlat(0.0, 0.0, mCutDepth);
+                   if (IsStopped()) {
+                       return;
+                   }
+                   ProbeFlat(0.0, 0.0, true);
+               }},
+              {5, nullptr, 30,
+               [this] {
+                   BeginStep();
+                   MillFlat(0.0, 10.0, mOnPad ? mPadOffsetDepth : mCutDepth);
+                   if (!IsStopped()) {
+                       ProbeFlat(0.0, 10.0, false);
+                   }
+                   SetNextStep(7);
+               }},
+              // The hand controller refused to leave its remote mode: the operator releases the
+              // safety button and confirms, and the touch is read again.
+              {6, nullptr, 0,
+               [this] {
+                   BeginStep();
+                   WaitForOperator();
+                   SetNextStep(3);
+               }},
+              {7, nullptr, 0, [this] { BeginStep(); }}});
+}
+
+int32_t NSpindleZCalibrationBase::BeginStep() {
+    SetCollisionDetection(false);
+    return mParts->GetToolStore()->GetTools()->GetInstalledMill()->GetPosition();
+}
+
+bool NSpindleZCalibrationBase::TeachTouch(int32_t millPosition) {
+    NFrontDoorPart* door = mParts->GetFrontDoor();
+    door->Close(true, false);
+    mParts->GetLensClamp()->Close(100, false);
+    if (IsStopped()) {
+        return false;
+    }
+    if (!mOnPad) {
+        mParts->GetMotionBoard()->UseStandardPid();
+    }
+    if (!CalibrateToolLength(millPosition)) {
+        SetNextStep(7);
+        return false;
+    }
+    SetCollisionDetection(true);
+    if (!mOnPad) {
+        mParts->GetMotionBoard()->UseEdgingOrProbingPid();
+        MoveSpindleAbovePattern(NCoordinateSystem::kMaskAll);
+    } else {
+        for (const int32_t mask :
+             {NCoordinateSystem::kMaskX, NCoordinateSystem::kMaskY, NCoordinateSystem::kMaskAll}) {
+            MoveSpindleAbovePattern(mask);
+        }
+    }
+    if (IsStopped()) {
+        return false;
+    }
+    door->Open(true, false);
+    if (IsStopped()) {
+        return false;
+    }
+    mParts->GetHandController()->EnableRemote(true);
+    if (IsStopped()) {
+        return false;
+    }
+    return true;
+}
+
+void NSpindleZCalibrationBase::ReadTouch() {
+    try {
+        mParts->GetHandController()->DisableRemote(true);
+    } catch (const NHandControllerExeception&) {
+        SetNextStep(6);
+        return;
+    }
+    const double z = mParts->GetAxis('Z')->GetPosition();
+    mTouchZ = z;
+    mParts->GetCoordinateSystem()->SetChuckZOffset(z, ToolLength());
+    mParts->GetFrontDoor()->Close(true, false);
+    if (IsStopped()) {
+        return;
+    }
+    MoveSpindleAbovePattern(NCoordinateSystem::kMaskAll);
+}
 
 void NSpindleZCalibrationBase::Start() {
     mSavedChuckZOffset = mParts->GetCoordinateSystem()->GetChuckZOffset();
@@ -35,10 +149,6 @@ void NSpindleZCalibrationBase::Start() {
 
 void NSpindleZCalibrationBase::Cancel() {
     mParts->GetCoordinateSystem()->GetOffset("chuckZoffset")->SetValue(mSavedChuckZOffset);
-}
-
-int32_t NSpindleZCalibrationBase::GetStepDuration(int32_t step) const {
-    return step >= 2 && step <= 5 ? 30 : 0;
 }
 
 double NSpindleZCalibrationBase::ToolLength() const {
@@ -53,102 +163,6 @@ bool NSpindleZCalibrationBase::MoveSpindleAbovePattern(int32_t mask) {
     return mParts->GetCoordinateSystem()->MoveSpindleTo(
         NCS_SpindlePosition(100.0, 0.0, kAboveZ, 0.0, 0.0), ToolLength(), 250.0,
         mParts->GetCollisionConfig(), mask);
-}
-
-void NSpindleZCalibrationBase::RunStep(int32_t step) {
-    SetCollisionDetection(false);
-    const int32_t millPosition =
-        mParts->GetToolStore()->GetTools()->GetInstalledMill()->GetPosition();
-    NFrontDoorPart* door = mParts->GetFrontDoor();
-    NLensClampPart* clamp = mParts->GetLensClamp();
-    NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4,
-                        mOnPad ? "Calibrating Spindle To Probe Pad Z" : "Calibrating Spindle Z");
-            door->Close(true, false);
-            if (!mOnPad) {
-                MoveHome();
-            }
-            OpenChuckForOperator();
-            break;
-        case 1:
-            WaitForOperator();
-            break;
-        case 2:
-            door->Close(true, false);
-            clamp->Close(100, false);
-            if (IsStopped()) {
-                return;
-            }
-            if (!mOnPad) {
-                mParts->GetMotionBoard()->UseStandardPid();
-            }
-            if (!CalibrateToolLength(millPosition)) {
-                SetNextStep(7);
-                return;
-            }
-            SetCollisionDetection(true);
-            if (!mOnPad) {
-                mParts->GetMotionBoard()->UseEdgingOrProbingPid();
-                MoveSpindleAbovePattern(NCoordinateSystem::kMaskAll);
-            } else {
-                for (const int32_t mask : {NCoordinateSystem::kMaskX, NCoordinateSystem::kMaskY,
-                                           NCoordinateSystem::kMaskAll}) {
-                    MoveSpindleAbovePattern(mask);
-                }
-            }
-            if (IsStopped()) {
-                return;
-            }
-            door->Open(true, false);
-            if (IsStopped()) {
-                return;
-            }
-            mParts->GetHandController()->EnableRemote(true);
-            if (IsStopped()) {
-                return;
-            }
-            WaitForOperator();
-            break;
-        case 3: {
-            try {
-                mParts->GetHandController()->DisableRemote(true);
-            } catch (const NHandControllerExeception&) {
-                SetNextStep(6);
-                return;
-            }
-            const double z = mParts->GetAxis('Z')->GetPosition();
-            mTouchZ = z;
-            coordinates->SetChuckZOffset(z, ToolLength());
-            door->Close(true, false);
-            if (IsStopped()) {
-                return;
-            }
-            MoveSpindleAbovePattern(NCoordinateSystem::kMaskAll);
-            break;
-        }
-        case 4:
-            MillFlat(0.0, 0.0, mCutDepth);
-            if (IsStopped()) {
-                return;
-            }
-            ProbeFlat(0.0, 0.0, true);
-            break;
-        case 5:
-            MillFlat(0.0, 10.0, mOnPad ? mPadOffsetDepth : mCutDepth);
-            if (!IsStopped()) {
-                ProbeFlat(0.0, 10.0, false);
-            }
-            SetNextStep(7);
-            break;
-        case 6:
-            WaitForOperator();
-            SetNextStep(3);
-            break;
-        default:
-            break;
-    }
 }
 
 void NSpindleZCalibrationBase::MillFlat(double c, double y, double depth) {

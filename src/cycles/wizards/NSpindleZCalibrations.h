@@ -20,8 +20,6 @@ public:
 
     void Start() override;
     void Cancel() override;
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
 
     double GetChuckZOffsetAtStart() const { return mSavedChuckZOffset; }
 
@@ -32,6 +30,14 @@ protected:
     // Probes the flat and corrects the offsets; `first` tells the two flats of the pad kind apart.
     void ProbeFlat(double c, double y, bool first);
     double ToolLength() const;
+    // Every step begins with the collision checks off and the mill's position looked up.
+    int32_t BeginStep();
+    // Step 2: the mill's length measured, the spindle over the pattern, the hand controller in
+    // its remote mode for the operator to jog the mill onto the blank; false when stopped or the
+    // length was not measured (the step does not wait then).
+    bool TeachTouch(int32_t millPosition);
+    // Step 3: the touch read as "chuckZoffset", the spindle back over the pattern.
+    void ReadTouch();
     bool MoveSpindleAbovePattern(int32_t mask);
 
     const bool mOnPad;

@@ -12,10 +12,33 @@
 #include "src/utils/core/NException.h"
 
 NToolSensorCalibration::NToolSensorCalibration(NCycleMachine* machine)
-    : NCalibrationWizard(machine, kId, 2) {}
+    : NCalibrationWizard(machine, kId) {
+    // Every step begins with the collision checks off and the reference tool looked up (none:
+    // 6408).
+    SetSteps({{0, nullptr, 0,
+               [this] {
+                   BeginStep();
+                   NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Tool Sensor");
+                   mParts->GetFrontDoor()->Close(true, false);
+                   mParts->GetMotionBoard()->UseStandardPid();
+                   MoveHome();
+                   OpenChuckForOperator();
+               }},
+              {1, nullptr, 60,
+               [this] {
+                   NTool* tool = BeginStep();
+                   mParts->GetFrontDoor()->Close(true, false);
+                   Measure(tool);
+               }},
+              {2, nullptr, 0, [this] {
+                   BeginStep();
+                   mParts->GetMotionBoard()->UseEdgingOrProbingPid();
+               }}});
+}
 
-int32_t NToolSensorCalibration::GetStepDuration(int32_t step) const {
-    return step == 1 ? 60 : 0;
+NTool* NToolSensorCalibration::BeginStep() {
+    SetCollisionDetection(false);
+    return FindReferenceTool();
 }
 
 NTool* NToolSensorCalibration::FindReferenceTool() const {
@@ -29,31 +52,6 @@ NTool* NToolSensorCalibration::FindReferenceTool() const {
         throw NCycleException(kNoReferenceTool);
     }
     return tool;
-}
-
-void NToolSensorCalibration::RunStep(int32_t step) {
-    SetCollisionDetection(false);
-    NTool* tool = FindReferenceTool();
-    NFrontDoorPart* door = mParts->GetFrontDoor();
-    switch (step) {
-        case 0: {
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Tool Sensor");
-            door->Close(true, false);
-            mParts->GetMotionBoard()->UseStandardPid();
-            MoveHome();
-            OpenChuckForOperator();
-            break;
-        }
-        case 1:
-            door->Close(true, false);
-            Measure(tool);
-            break;
-        case 2:
-            mParts->GetMotionBoard()->UseEdgingOrProbingPid();
-            break;
-        default:
-            break;
-    }
 }
 
 void NToolSensorCalibration::Measure(NTool* tool) {

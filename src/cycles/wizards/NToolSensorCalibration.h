@@ -26,10 +26,8 @@ public:
 
     explicit NToolSensorCalibration(NCycleMachine* machine);
 
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
-
 private:
     NTool* FindReferenceTool() const;
+    NTool* BeginStep();
     void Measure(NTool* tool);
 };

@@ -13,9 +13,6 @@ public:
     static constexpr int32_t kLastStep = 6;
 
     explicit NManualToolChange(NCycleMachine* machine);
-
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
 };
 
 class NToolLengthCalibration : public NCalibrationWizard {
@@ -27,8 +24,6 @@ public:
     // tool: 0 every tool of the store, 1 to 7 one position.
     NToolLengthCalibration(NCycleMachine* machine, int32_t tool);
 
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t) const override { return kStepSeconds; }
     int32_t GetTool() const { return mTool; }
 
 private:

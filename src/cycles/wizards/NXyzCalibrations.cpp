@@ -23,18 +23,12 @@ constexpr double kChuckZReference = 93.0 + 10.0;
 // The probe tips touch the pad 5 mm past its X reference.
 constexpr double kPadXReference = 5.0;
 
-// The durations of the steps, seconds; steps past the table take 0.
-template <size_t N>
-int32_t Duration(const int32_t (&table)[N], int32_t step) {
-    return step >= 0 && static_cast<size_t>(step) < N ? table[step] : 0;
-}
-
 }  // namespace
 
 // ---- spindle to chuck
 
 NBasicSpindleXYCalibration::NBasicSpindleXYCalibration(NCycleMachine* machine)
-    : NCalibrationWizard(machine, kWizardId, kLastStep) {
+    : NCalibrationWizard(machine, kWizardId) {
     NListOfTools* tools = machine->GetToolStore()->GetTools();
     const NTool* tool = tools->GetInstalledCutter();
     if (tool == nullptr) {
@@ -43,72 +37,69 @@ NBasicSpindleXYCalibration::NBasicSpindleXYCalibration(NCycleMachine* machine)
     mToolPosition = tool == nullptr ? -1 : tool->GetPosition();
     // It brings its own tool.
     SetNeedsTool(false);
-}
-
-void NBasicSpindleXYCalibration::RunStep(int32_t step) {
-    NSpindlePart* spindle = mParts->GetSpindle();
-    NFrontDoorPart* door = mParts->GetFrontDoor();
-    NLensClampPart* clamp = mParts->GetLensClamp();
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Spindle To Chuck");
-            if (mToolPosition < 1) {
-                // Without a cutter or a Corvan tool in the store there is nothing to touch with.
-                NLog::Write(mLog, NLogCategory::Cycle, 1, "No cutter installed");
-                throw NException(kToolNotPicked, std::string());
-            }
-            if (spindle->GetInstalledToolIndex() == mToolPosition) {
-                SetNextStep(5);
-            } else {
-                mParts->GetToolStore()->OpenAndExtend();
-                door->Open(true, false);
-            }
-            break;
-        case 1:
-        case 3:
-            // Hold the present tool; then load the 20 mm cutter.
-            WaitForOperator();
-            break;
-        case 2:
-            spindle->OpenClamp(true, false);
-            break;
-        case 4:
-            spindle->CloseClamp(true, false);
-            spindle->SetInstalledTool(
-                mParts->GetToolStore()->GetTools()->GetToolAtPosition(mToolPosition), true);
-            WaitForOperator();
-            break;
-        case 5:
-            door->Close(true, false);
-            mParts->GetToolStore()->Retract(true, true);
-            mParts->GetToolStore()->RetractAndClose();
-            break;
-        case 6:
-            SetCollisionDetection(false);
-            MoveHome();
-            if (mParts->GetBAxisType() == 0) {
-                clamp->RaiseLens(kChuckPressure, true, false);
-            }
-            MoveAxes(kSpindleStart, NCoordinateSystem::kMaskAll);
-            door->Open(true, false);
-            break;
-        case 7:
-            // The operator jogs the cutter onto the chuck.
-            mParts->GetHandController()->EnableRemote(true);
-            WaitForOperator();
-            break;
-        case 8:
-            if (LeaveRemote(9)) {
-                ReadChuckOffsets();
-            }
-            break;
-        case 9:
-            WaitForOperator();
-            SetNextStep(8);
-            break;
-        default:
-            break;
-    }
+    SetSteps({{0, "Calibrating Spindle To Chuck", 8,
+               [this] {
+                   if (mToolPosition < 1) {
+                       // Without a cutter or a Corvan tool in the store there is nothing to touch
+                       // with.
+                       NLog::Write(mLog, NLogCategory::Cycle, 1, "No cutter installed");
+                       throw NException(kToolNotPicked, std::string());
+                   }
+                   if (mParts->GetSpindle()->GetInstalledToolIndex() == mToolPosition) {
+                       SetNextStep(5);
+                   } else {
+                       mParts->GetToolStore()->OpenAndExtend();
+                       mParts->GetFrontDoor()->Open(true, false);
+                   }
+               }},
+              // Hold the present tool.
+              {1, nullptr, 0, [this] { WaitForOperator(); }},
+              {2, nullptr, 0, [this] { mParts->GetSpindle()->OpenClamp(true, false); }},
+              // Load the 20 mm cutter.
+              {3, nullptr, 0, [this] { WaitForOperator(); }},
+              {4, nullptr, 0,
+               [this] {
+                   NSpindlePart* spindle = mParts->GetSpindle();
+                   spindle->CloseClamp(true, false);
+                   spindle->SetInstalledTool(
+                       mParts->GetToolStore()->GetTools()->GetToolAtPosition(mToolPosition), true);
+                   WaitForOperator();
+               }},
+              {5, nullptr, 0,
+               [this] {
+                   mParts->GetFrontDoor()->Close(true, false);
+                   mParts->GetToolStore()->Retract(true, true);
+                   mParts->GetToolStore()->RetractAndClose();
+               }},
+              {6, nullptr, 0,
+               [this] {
+                   SetCollisionDetection(false);
+                   MoveHome();
+                   if (mParts->GetBAxisType() == 0) {
+                       mParts->GetLensClamp()->RaiseLens(kChuckPressure, true, false);
+                   }
+                   MoveAxes(kSpindleStart, NCoordinateSystem::kMaskAll);
+                   mParts->GetFrontDoor()->Open(true, false);
+               }},
+              // The operator jogs the cutter onto the chuck.
+              {7, nullptr, 72,
+               [this] {
+                   mParts->GetHandController()->EnableRemote(true);
+                   WaitForOperator();
+               }},
+              {8, nullptr, 10,
+               [this] {
+                   if (LeaveRemote(9)) {
+                       ReadChuckOffsets();
+                   }
+               }},
+              // The hand controller stayed in its remote mode: confirmed, the reading again.
+              {9, nullptr, 0,
+               [this] {
+                   WaitForOperator();
+                   SetNextStep(8);
+               }},
+              {kLastStep}});
 }
 
 void NBasicSpindleXYCalibration::ReadChuckOffsets() {
@@ -123,55 +114,49 @@ void NBasicSpindleXYCalibration::ReadChuckOffsets() {
     SetNextStep(10);
 }
 
-int32_t NBasicSpindleXYCalibration::GetStepDuration(int32_t step) const {
-    static constexpr int32_t kSeconds[] = {8, 0, 0, 0, 0, 0, 0, 72, 10, 0, 0};
-    return Duration(kSeconds, step);
-}
-
 // ---- probe to chuck or probe pad
 
 NProbeXYZCalibration::NProbeXYZCalibration(NCycleMachine* machine, const NReference& reference)
-    : NCalibrationWizard(machine, reference.wizardId, kLastStep), mReference(reference) {}
-
-void NProbeXYZCalibration::RunStep(int32_t step) {
-    NProbesPart* probe = mParts->GetProbingSystem();
-    NFrontDoorPart* door = mParts->GetFrontDoor();
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "%s", mReference.logText);
-            SetCollisionDetection(false);
-            door->Close(true, false);
-            MoveHome();
-            MoveAxes(mReference.start, kMaskXY);
-            MoveAxes(mReference.start, NCoordinateSystem::kMaskAll);
-            if (mReference.overChuck) {
-                mParts->GetLensClamp()->TurnOverChuck(true, false);
-            }
-            probe->LowerProbe(true, false);
-            if (mReference.overChuck) {
-                probe->OpenProbe(true, false);
-            } else {
-                probe->CloseProbe(true, false);
-            }
-            door->Open(true, false);
-            break;
-        case 1:
-            // The operator jogs the probe tips to the reference.
-            mParts->GetHandController()->EnableRemote(true);
-            WaitForOperator();
-            break;
-        case 2:
-            if (LeaveRemote(3)) {
-                ReadOffsets();
-            }
-            break;
-        case 3:
-            WaitForOperator();
-            SetNextStep(2);
-            break;
-        default:
-            break;
-    }
+    : NCalibrationWizard(machine, reference.wizardId), mReference(reference) {
+    SetSteps({{0, mReference.logText, mReference.seconds[0],
+               [this] {
+                   NProbesPart* probe = mParts->GetProbingSystem();
+                   NFrontDoorPart* door = mParts->GetFrontDoor();
+                   SetCollisionDetection(false);
+                   door->Close(true, false);
+                   MoveHome();
+                   MoveAxes(mReference.start, kMaskXY);
+                   MoveAxes(mReference.start, NCoordinateSystem::kMaskAll);
+                   if (mReference.overChuck) {
+                       mParts->GetLensClamp()->TurnOverChuck(true, false);
+                   }
+                   probe->LowerProbe(true, false);
+                   if (mReference.overChuck) {
+                       probe->OpenProbe(true, false);
+                   } else {
+                       probe->CloseProbe(true, false);
+                   }
+                   door->Open(true, false);
+               }},
+              // The operator jogs the probe tips to the reference.
+              {1, nullptr, mReference.seconds[1],
+               [this] {
+                   mParts->GetHandController()->EnableRemote(true);
+                   WaitForOperator();
+               }},
+              {2, nullptr, mReference.seconds[2],
+               [this] {
+                   if (LeaveRemote(3)) {
+                       ReadOffsets();
+                   }
+               }},
+              // The hand controller stayed in its remote mode: confirmed, the reading again.
+              {3, nullptr, 0,
+               [this] {
+                   WaitForOperator();
+                   SetNextStep(2);
+               }},
+              {kLastStep}});
 }
 
 void NProbeXYZCalibration::ReadOffsets() {
@@ -185,10 +170,6 @@ void NProbeXYZCalibration::ReadOffsets() {
     MoveHome();
     SetCollisionDetection(true);
     SetNextStep(kLastStep);
-}
-
-int32_t NProbeXYZCalibration::GetStepDuration(int32_t step) const {
-    return Duration(mReference.seconds, step);
 }
 
 namespace {
@@ -234,51 +215,41 @@ void NProbePadXYZCalibration::StoreOffsets(const NCS_AxisPosition& at) {
 // ---- tool store, tool 1 in the spindle
 
 NToolStoreXYZCalibration::NToolStoreXYZCalibration(NCycleMachine* machine)
-    : NCalibrationWizard(machine, kWizardId, kLastStep) {
+    : NCalibrationWizard(machine, kWizardId) {
     SetNeedsTool(true);
-}
-
-void NToolStoreXYZCalibration::RunStep(int32_t step) {
-    NFrontDoorPart* door = mParts->GetFrontDoor();
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Tool Storage");
-            SetCollisionDetection(false);
-            door->Close(true, false);
-            MoveHome();
-            MoveAxes(kToolStoreStart, kMaskXY);
-            MoveAxes(kToolStoreStart, NCoordinateSystem::kMaskAll);
-            mParts->GetToolStore()->OpenAndExtend();
-            door->Open(true, false);
-            break;
-        case 1:
-            // The operator jogs the spindle with its tool into the first holder.
-            mParts->GetHandController()->EnableRemote(true);
-            WaitForOperator();
-            break;
-        case 2: {
-            // The hand controller leaves its remote mode only while the door is open.
-            mParts->GetHandController()->DisableRemote(true);
-            door->Close(true, false);
-            const NCS_AxisPosition at = mParts->GetCoordinateSystem()->GetAxisPosition();
-            SetOffset("firstToolXposition", at.mX);
-            SetOffset("firstToolYposition", at.mY);
-            SetOffset("firstToolZposition", at.mZ);
-            MoveAxes(NCS_AxisPosition(at.mX, at.mY + 100.0, at.mZ, -33.0, 0.0),
-                     NCoordinateSystem::kMaskAll);
-            mParts->GetToolStore()->RetractAndClose();
-            MoveHome();
-            SetCollisionDetection(true);
-            break;
-        }
-        default:
-            break;
-    }
-}
-
-int32_t NToolStoreXYZCalibration::GetStepDuration(int32_t step) const {
-    static constexpr int32_t kSeconds[] = {10, 90, 20, 0};
-    return Duration(kSeconds, step);
+    SetSteps({{0, "Calibrating Tool Storage", 10,
+               [this] {
+                   NFrontDoorPart* door = mParts->GetFrontDoor();
+                   SetCollisionDetection(false);
+                   door->Close(true, false);
+                   MoveHome();
+                   MoveAxes(kToolStoreStart, kMaskXY);
+                   MoveAxes(kToolStoreStart, NCoordinateSystem::kMaskAll);
+                   mParts->GetToolStore()->OpenAndExtend();
+                   door->Open(true, false);
+               }},
+              // The operator jogs the spindle with its tool into the first holder.
+              {1, nullptr, 90,
+               [this] {
+                   mParts->GetHandController()->EnableRemote(true);
+                   WaitForOperator();
+               }},
+              {2, nullptr, 20,
+               [this] {
+                   // The hand controller leaves its remote mode only while the door is open.
+                   mParts->GetHandController()->DisableRemote(true);
+                   mParts->GetFrontDoor()->Close(true, false);
+                   const NCS_AxisPosition at = mParts->GetCoordinateSystem()->GetAxisPosition();
+                   SetOffset("firstToolXposition", at.mX);
+                   SetOffset("firstToolYposition", at.mY);
+                   SetOffset("firstToolZposition", at.mZ);
+                   MoveAxes(NCS_AxisPosition(at.mX, at.mY + 100.0, at.mZ, -33.0, 0.0),
+                            NCoordinateSystem::kMaskAll);
+                   mParts->GetToolStore()->RetractAndClose();
+                   MoveHome();
+                   SetCollisionDetection(true);
+               }},
+              {kLastStep}});
 }
 
 void NToolStoreXYZCalibration::ParkAfterStop() {
@@ -302,78 +273,69 @@ void NToolStoreXYZCalibration::ParkAfterStop() {
 // ---- tool store, empty spindle
 
 NToolStoreXYZAltCalibration::NToolStoreXYZAltCalibration(NCycleMachine* machine)
-    : NCalibrationWizard(machine, kWizardId, kLastStep) {
+    : NCalibrationWizard(machine, kWizardId) {
     SetNeedsTool(false);
+    SetSteps({{0, "Calibrating Tool Storage", 10,
+               [this] {
+                   NFrontDoorPart* door = mParts->GetFrontDoor();
+                   if (mParts->GetBAxisType() == 0) {
+                       door->Close(true, false);
+                       mParts->GetLensClamp()->Close(
+                           static_cast<int32_t>(mParts->GetIndustrialClampHeight()), false);
+                   }
+                   SetCollisionDetection(false);
+                   MoveAxes(kToolStoreStart, kMaskXY);
+                   mParts->GetToolStore()->OpenAndExtend();
+                   door->Open(true, false);
+                   if (!mParts->GetSpindle()->IsToolInstalled()) {
+                       SetNextStep(3);
+                   }
+               }},
+              // The operator holds the tool in the spindle.
+              {1, nullptr, 0, [this] { WaitForOperator(); }},
+              // The operator puts the tool back into the first holder.
+              {2, nullptr, 0,
+               [this] {
+                   mParts->GetSpindle()->OpenClamp(true, false);
+                   WaitForOperator();
+               }},
+              // The operator jogs the empty spindle over the tool in the first holder.
+              {3, nullptr, 90,
+               [this] {
+                   mParts->GetHandController()->EnableRemote(true);
+                   WaitForOperator();
+               }},
+              {4, nullptr, 20,
+               [this] {
+                   if (LeaveRemote(5)) {
+                       ReadToolStoreOffsets();
+                   }
+               }},
+              // The hand controller stayed in its remote mode: confirmed, the reading again.
+              {5, nullptr, 0,
+               [this] {
+                   WaitForOperator();
+                   SetNextStep(4);
+               }},
+              {kLastStep}});
 }
 
-void NToolStoreXYZAltCalibration::RunStep(int32_t step) {
-    NFrontDoorPart* door = mParts->GetFrontDoor();
+void NToolStoreXYZAltCalibration::ReadToolStoreOffsets() {
     NSpindlePart* spindle = mParts->GetSpindle();
-    switch (step) {
-        case 0:
-            NLog::Write(mLog, NLogCategory::Cycle, 4, "Calibrating Tool Storage");
-            if (mParts->GetBAxisType() == 0) {
-                door->Close(true, false);
-                mParts->GetLensClamp()->Close(
-                    static_cast<int32_t>(mParts->GetIndustrialClampHeight()), false);
-            }
-            SetCollisionDetection(false);
-            MoveAxes(kToolStoreStart, kMaskXY);
-            mParts->GetToolStore()->OpenAndExtend();
-            door->Open(true, false);
-            if (!spindle->IsToolInstalled()) {
-                SetNextStep(3);
-            }
-            break;
-        case 1:
-            // The operator holds the tool in the spindle.
-            WaitForOperator();
-            break;
-        case 2:
-            // The operator puts the tool back into the first holder.
-            spindle->OpenClamp(true, false);
-            WaitForOperator();
-            break;
-        case 3:
-            // The operator jogs the empty spindle over the tool in the first holder.
-            mParts->GetHandController()->EnableRemote(true);
-            WaitForOperator();
-            break;
-        case 4: {
-            if (!LeaveRemote(5)) {
-                break;
-            }
-            door->Close(true, false);
-            spindle->CloseClamp(true, false);
-            const NCS_AxisPosition at = mParts->GetCoordinateSystem()->GetAxisPosition();
-            SetOffset("firstToolXposition", at.mX);
-            SetOffset("firstToolYposition", at.mY);
-            SetOffset("firstToolZposition", at.mZ);
-            MoveAxes(NCS_AxisPosition(at.mX, at.mY + 50.0, at.mZ, -33.0, 0.0),
-                     NCoordinateSystem::kMaskY);
-            MoveHome(NCoordinateSystem::kMaskZ);
-            MoveAxes(NCS_AxisPosition(at.mX, at.mY + 100.0, at.mZ, -33.0, 0.0),
-                     NCoordinateSystem::kMaskY);
-            mParts->GetToolStore()->RetractAndClose();
-            MoveHome();
-            spindle->SetInstalledTool(mParts->GetToolStore()->GetTools()->GetToolAtPosition(1),
-                                      true);
-            SetCollisionDetection(true);
-            SetNextStep(6);
-            break;
-        }
-        case 5:
-            WaitForOperator();
-            SetNextStep(4);
-            break;
-        default:
-            break;
-    }
-}
-
-int32_t NToolStoreXYZAltCalibration::GetStepDuration(int32_t step) const {
-    static constexpr int32_t kSeconds[] = {10, 0, 0, 90, 20, 0, 0};
-    return Duration(kSeconds, step);
+    mParts->GetFrontDoor()->Close(true, false);
+    spindle->CloseClamp(true, false);
+    const NCS_AxisPosition at = mParts->GetCoordinateSystem()->GetAxisPosition();
+    SetOffset("firstToolXposition", at.mX);
+    SetOffset("firstToolYposition", at.mY);
+    SetOffset("firstToolZposition", at.mZ);
+    MoveAxes(NCS_AxisPosition(at.mX, at.mY + 50.0, at.mZ, -33.0, 0.0), NCoordinateSystem::kMaskY);
+    MoveHome(NCoordinateSystem::kMaskZ);
+    MoveAxes(NCS_AxisPosition(at.mX, at.mY + 100.0, at.mZ, -33.0, 0.0), NCoordinateSystem::kMaskY);
+    mParts->GetToolStore()->RetractAndClose();
+    MoveHome();
+    spindle->SetInstalledTool(mParts->GetToolStore()->GetTools()->GetToolAtPosition(1), true);
+    SetCollisionDetection(true);
+    SetNextStep(6);
 }
 
 void NToolStoreXYZAltCalibration::ParkAfterStop() {

@@ -28,8 +28,6 @@ public:
     // of the lowest position.
     explicit NBasicSpindleXYCalibration(NCycleMachine* machine);
 
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
     int32_t GetToolPosition() const { return mToolPosition; }
 
 private:
@@ -59,9 +57,6 @@ public:
         // The durations of steps 0, 1 and 2, seconds.
         int32_t seconds[3];
     };
-
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
 
 protected:
     NProbeXYZCalibration(NCycleMachine* machine, const NReference& reference);
@@ -101,8 +96,6 @@ public:
 
     explicit NToolStoreXYZCalibration(NCycleMachine* machine);
 
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
     // Besides the base's park, the tool store is closed again (the spindle first leaves the
     // holder along Y when the operator has jogged it towards the holder).
     void ParkAfterStop() override;
@@ -115,8 +108,10 @@ public:
 
     explicit NToolStoreXYZAltCalibration(NCycleMachine* machine);
 
-    void RunStep(int32_t step) override;
-    int32_t GetStepDuration(int32_t step) const override;
     // Before the jog step the tool store is closed again, then the base's park.
     void ParkAfterStop() override;
+
+private:
+    // Step 4: the offsets of the holder the operator jogged the spindle over, the tool taken.
+    void ReadToolStoreOffsets();
 };

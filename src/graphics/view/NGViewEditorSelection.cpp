@@ -375,10 +375,9 @@ void NGViewEditor::FinishFreeFormSelection(NGWindowGL& w) {
         }
         NGMesh region;
         std::vector<NGPoint3D> contour = mFreeFormPath;
-        if (NGMesh::sTessellateContour != nullptr) {
-            if (const NGMesh* made = NGMesh::sTessellateContour(contour)) {
-                region = *made;
-            }
+        // The region's fill, by the tessellator a mesh builds with.
+        if (const NGMesh* made = region.GetOptions().tessellateContour(contour)) {
+            region = *made;
         }
         int cx = 0, cy = 0, width = 0, height = 0;
         WindowRectangle(w, low, high, cx, cy, width, height);

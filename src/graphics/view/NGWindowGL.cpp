@@ -64,10 +64,6 @@ void NGWindowGL::InitContext() {
         return;
     }
     mContextReady = true;
-    NGMesh::sTessellateContour = &NGTessellation::TessellateContour;
-    NGMesh::sTessellateIndexed = &NGTessellation::TessellateIndexed;
-    NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
-    NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
     const std::string folder = GetProgramDirectory();
     NGViewResources& resources = mScene.Resources();
     resources.mShaderSimple.Load(folder, "Simple");
@@ -78,10 +74,6 @@ void NGWindowGL::InitContext() {
     resources.mDebugMode =
         !folder.empty() && std::filesystem::exists(folder + "ActivateDebugMode.txt", ec);
     NGClipboard::sDebugMode = resources.mDebugMode;
-    if (!resources.mDebugMode) {
-        NGMesh::sDebugImages = false;
-        NGMesh::sDebugMeshDump = false;
-    }
 }
 
 NGViewCamera NGWindowGL::GetCamera() const {

@@ -28,7 +28,11 @@ constexpr int kObservedCount = 11;
 // ---------------------------------------------------------------------------- construction
 
 NMachine::NMachine(const std::string& libraryPath, std::string racLibraryPath)
-    : NThread(0, "Machine"), mRacLibraryPath(std::move(racLibraryPath)) {
+    : NThread(0, "Machine"),
+      mRacLibraryPath(std::move(racLibraryPath)),
+      // The machine object is the program's one machine: its settings and every part's are the
+      // program's setup, handed down to each part from here.
+      mSettings(NSetupSystem::Instance()) {
     NLog::Write(mLog, NLogCategory::Sys, 7, "Instantiate starting");
     mSettings.GetSetupSystem().SetBaseFolder(std::string(NFolders::kSetup) + "/");
     RegisterSettings();
@@ -41,14 +45,15 @@ NMachine::NMachine(const std::string& libraryPath, std::string racLibraryPath)
     mMotionBoard = std::make_unique<BnrMotionSystem>(mLink.get());
     const char letters[] = {'X', 'Y', 'Z', 'B', 'C'};
     for (int32_t i = 0; i < 5; ++i) {
-        mMotionBoard->AddAxis(std::make_unique<BnrAxis>(i, mLink.get()), letters[i]);
+        mMotionBoard->AddAxis(std::make_unique<BnrAxis>(i, mLink.get(), Setup()), letters[i]);
     }
     SetAxisLimits();
 
     mCollision = std::make_unique<CDS::NCollisionDetection>();
     mCollision->SetEnabled(true);
-    mCoordinateSystem = std::make_unique<NCoordinateSystem>(
-        mMotionBoard.get(), mLink.get(), mCollision.get(), mUseProbePadCalibration.GetValue());
+    mCoordinateSystem =
+        std::make_unique<NCoordinateSystem>(mMotionBoard.get(), mLink.get(), mCollision.get(),
+                                            mUseProbePadCalibration.GetValue(), Setup());
     BuildAutomation();
     BuildParts();
     for (int i = 0; i < kObservedCount; ++i) {
@@ -143,17 +148,17 @@ void NMachine::BuildParts() {
     mHandController = std::make_unique<NHandController>(link);
     mIonizer = std::make_unique<NIonizer>(link);
     if (mBAxisType.GetValue() == 0) {
-        mLensClamp =
-            std::make_unique<NLensClamp>(link, mChuckValveType.GetValue(), kLensClampSettleMs);
+        mLensClamp = std::make_unique<NLensClamp>(link, mChuckValveType.GetValue(),
+                                                  kLensClampSettleMs, Setup());
     } else {
         mLensClamp = std::make_unique<NIndustrialLensClamp>(link, mChuckValveType.GetValue(),
-                                                            kLensClampSettleMs);
+                                                            kLensClampSettleMs, Setup());
     }
     mMachineHealth = std::make_unique<NMachineHealth>(link);
     mMister = std::make_unique<NMister>(link);
-    mProbingSystem = std::make_unique<NProbingSystem>(link);
-    mToolStore = std::make_unique<NToolStore>(link);
-    mSpindle = std::make_unique<NSpindle>(link, mSpindleType.GetValue());
+    mProbingSystem = std::make_unique<NProbingSystem>(link, Setup());
+    mToolStore = std::make_unique<NToolStore>(link, Setup());
+    mSpindle = std::make_unique<NSpindle>(link, mSpindleType.GetValue(), Setup());
     mVacuum = std::make_unique<NVacuum>(link);
     mStartButton = std::make_unique<NStartButton>(link);
     mTowerLights = std::make_unique<NTowerLights>(link);

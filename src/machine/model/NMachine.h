@@ -297,6 +297,8 @@ private:
     NStringParam mBarcodeDevice;
     NIntParam mCellResetTimeOut;
     NSetupRegistrations mSettings;
+    // The setup system the machine's and its parts' settings register with.
+    NSetupSystem& Setup() { return mSettings.GetSetupSystem(); }
 
     std::unique_ptr<BnrInterface> mLink;
     std::unique_ptr<BnrMotionSystem> mMotionBoard;

@@ -34,8 +34,9 @@ void SleepInSteps(uint32_t ms) {
 }
 }  // namespace
 
-NLensClamp::NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs, bool watch)
-    : NLinkedPart(link, "LensClamp"), mSettleMs(settleMs) {
+NLensClamp::NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs, bool watch,
+                       NSetupSystem& setup)
+    : NLinkedPart(link, "LensClamp"), mSettleMs(settleMs), mSettings(setup) {
     mInitialPressure.Init(35.0, 20.0, 120.0, "InitialChuckPressureLbs");
     mKeepOverChuck.Init(false, "KeepClampOverChuck");
     for (int i = 0; i < kForceSettings; ++i) {
@@ -324,8 +325,9 @@ NTimeOutData NLensClamp::MeasureClose() {
 
 // ---------------------------------------------------------------- industrial kind
 
-NIndustrialLensClamp::NIndustrialLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs)
-    : NLensClamp(link, valveType, settleMs, false) {
+NIndustrialLensClamp::NIndustrialLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs,
+                                           NSetupSystem& setup)
+    : NLensClamp(link, valveType, settleMs, false, setup) {
     WatchStates();
 }
 

@@ -28,8 +28,8 @@ public:
     static constexpr int32_t kForceSettings = 11;
     static constexpr double kNewtonsPerPound = 4.44822162;
 
-    NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs)
-        : NLensClamp(link, valveType, settleMs, true) {}
+    NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs, NSetupSystem& setup)
+        : NLensClamp(link, valveType, settleMs, true, setup) {}
     ~NLensClamp() override { Unwatch(); }
 
     bool IsOpen() const override;
@@ -89,7 +89,8 @@ public:
 protected:
     // A kind of clamp registers itself with the polling thread only once it is complete (the
     // thread calls its update), so it passes watch false and calls WatchStates last.
-    NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs, bool watch);
+    NLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs, bool watch,
+               NSetupSystem& setup);
     void WatchStates();
     // Sleeps the settle time when waiting, else one second, in 100 ms steps.
     void Settle(bool wait) const;
@@ -120,7 +121,8 @@ public:
     static constexpr int32_t kChuckVacuumRequest = 129;
     static constexpr int32_t kChuckAirRequest = 130;
 
-    NIndustrialLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs);
+    NIndustrialLensClamp(BnrInterface* link, int32_t valveType, int32_t settleMs,
+                         NSetupSystem& setup);
     ~NIndustrialLensClamp() override { Unwatch(); }
 
     bool IsOpen() const override { return IsOverChuck(); }

@@ -24,11 +24,11 @@ const int32_t kWatchedStates[] = {BnrState::IsUpperProbeOpen,   BnrState::IsLowe
                                   BnrState::IsProbeRaised,      BnrState::IsProbeLowered};
 }  // namespace
 
-NProbingSystem::NProbingSystem(BnrInterface* link)
-    : NLinkedPart(link, "ProbingSystem"), NThread(0, "Probe event system") {
+NProbingSystem::NProbingSystem(BnrInterface* link, NSetupSystem& setup)
+    : NLinkedPart(link, "ProbingSystem"), NThread(0, "Probe event system"), mSettings(setup) {
     RequireLink<NProbingSystemExeception>("Unable to obtain BnR interface.");
-    mUpper = std::make_unique<NProbe>(link, NProbe::kUpper);
-    mLower = std::make_unique<NProbe>(link, NProbe::kLower);
+    mUpper = std::make_unique<NProbe>(link, NProbe::kUpper, setup);
+    mLower = std::make_unique<NProbe>(link, NProbe::kLower, setup);
     SetTimer(BnrTimer::ProbeTimeout, mOpenTime.GetTimeOut());
     SetTimer(BnrTimer::MoveProbesTimeout, mRaiseTime.GetTimeOut());
     SetTimer(BnrTimer::ProbeTipsCloseTime, mCloseTimeOut.GetTimeOut());

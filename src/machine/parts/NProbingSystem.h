@@ -36,7 +36,7 @@ public:
     static constexpr int32_t kStabilitySamples = 20;
     static constexpr uint32_t kEventPeriodMs = 500;
 
-    explicit NProbingSystem(BnrInterface* link);
+    NProbingSystem(BnrInterface* link, NSetupSystem& setup);
     ~NProbingSystem() override;
 
     void OpenProbe(bool wait, bool force) override;

@@ -11,8 +11,8 @@ constexpr const char* kSpindleSettings = "machine.xml:/parts/spindle";
 constexpr uint32_t kClampSettleMs = 2000;
 }  // namespace
 
-NSpindle::NSpindle(BnrInterface* link, int32_t spindleType)
-    : NLinkedPart(link, "Spindle"), mSpindleType(spindleType) {
+NSpindle::NSpindle(BnrInterface* link, int32_t spindleType, NSetupSystem& setup)
+    : NLinkedPart(link, "Spindle"), mSpindleType(spindleType), mSettings(setup) {
     RequireLink<NSpindleException>("Unable to obtain BnR interface.");
     mInstalledToolIndex.Init(-1, -1, 7, "installedToolIndex", true);
     mSettings.Register(kSpindleSettings, &mInstalledToolIndex);

@@ -34,7 +34,7 @@ public:
     // How long the PLC may take to confirm a declared tool.
     static constexpr uint32_t kToolSetWaitSeconds = 10;
 
-    NSpindle(BnrInterface* link, int32_t spindleType);
+    NSpindle(BnrInterface* link, int32_t spindleType, NSetupSystem& setup);
     ~NSpindle() override { Unwatch(); }
 
     // The speed is in thousands of RPM, held within 1 to 30.

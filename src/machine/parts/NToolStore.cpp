@@ -6,9 +6,9 @@
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NClock.h"
 
-NToolStore::NToolStore(BnrInterface* link, NSetupSystem* setup) : NLinkedPart(link, "ToolStore") {
+NToolStore::NToolStore(BnrInterface* link, NSetupSystem& setup) : NLinkedPart(link, "ToolStore") {
     RequireLink<NToolStoreException>("Unable to obtain BnR interface.");
-    mTools = std::make_unique<NListOfTools>(kPositionCount, setup);
+    mTools = std::make_unique<NListOfTools>(kPositionCount, &setup);
     SetTimer(BnrTimer::MoveToolStorageTimeout, 5000);
     SetTimer(BnrTimer::StorageTimeout, mOpenTime.GetTimeOut());
     Watch(BnrState::IsToolStoreExtended);

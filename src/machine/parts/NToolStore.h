@@ -24,8 +24,8 @@ public:
     static constexpr int32_t kCloseTimedOut = 10308;
     static constexpr uint32_t kPositionCount = 7;
 
-    // The catalogue reads its files from the setup system given (the program's own when null).
-    explicit NToolStore(BnrInterface* link, NSetupSystem* setup = nullptr);
+    // The catalogue reads its files from the setup system given.
+    NToolStore(BnrInterface* link, NSetupSystem& setup);
     ~NToolStore() override;
 
     void Open(bool wait, bool force);

@@ -650,8 +650,8 @@ private slots:
             return entries;
         };
         const auto count = static_cast<int32_t>(materials.GetMaterialCount());
-        materials.AddMaterial(
-            std::make_unique<NMaterial>(count + 1, "Glass One", NMaterial::LoaderValues()));
+        materials.AddMaterial(std::make_unique<NMaterial>(
+            count + 1, "Glass One", NMaterial::LoaderValues(), &catalogue.setupSystem));
         SetupRig setup;
         const NSettingRows::TBuiltRow* row = setup.screen->Row("LST_DEFAULT_MATERIAL");
         QCOMPARE(Catalogue::Entries(row), expected());
@@ -659,8 +659,8 @@ private slots:
 
         setup.screen->hide();
         materials.RemoveMaterial(count + 1);
-        materials.AddMaterial(
-            std::make_unique<NMaterial>(count + 1, "Glass Two", NMaterial::LoaderValues()));
+        materials.AddMaterial(std::make_unique<NMaterial>(
+            count + 1, "Glass Two", NMaterial::LoaderValues(), &catalogue.setupSystem));
         setup.screen->show();
         QCOMPARE(Catalogue::Entries(row), expected());
         QCOMPARE(Catalogue::Entries(row).back().first, QString("Glass Two"));
@@ -674,7 +674,8 @@ private slots:
         for (int32_t id : {1, 2}) {
             if (materials.FindMaterial(id) == nullptr) {
                 materials.AddMaterial(std::make_unique<NMaterial>(id, id == 1 ? "CR-39" : "Poly",
-                                                                  NMaterial::LoaderValues()));
+                                                                  NMaterial::LoaderValues(),
+                                                                  &catalogue.setupSystem));
             }
         }
         const NMaterial* second = materials.FindMaterial(2);

@@ -61,13 +61,6 @@ struct Side {
 
 class TwoScenesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        NGMesh::sTessellateContour = &NGTessellation::TessellateContour;
-        NGMesh::sTessellateIndexed = &NGTessellation::TessellateIndexed;
-        NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
-        NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
-    }
-
     NGViewResources mShared;
     // The job screen's preview (front view, round lens) and an edit screen (slice view,
     // elliptic lens with a shelf and holes).

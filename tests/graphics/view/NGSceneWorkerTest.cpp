@@ -80,10 +80,6 @@ std::vector<NGPoint3D> MeshBuiltAtOnce(NJob& job) {
 
 struct WorkerScene : ::testing::Test {
     void SetUp() override {
-        NGMesh::sTessellateContour = &NGTessellation::TessellateContour;
-        NGMesh::sTessellateIndexed = &NGTessellation::TessellateIndexed;
-        NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
-        NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
         scene = std::make_unique<NGScene>();
         view = std::make_unique<NGWindowGL>(*scene, &surface, 1, 0x8007, 0.9, 0, 0, 0, 400, 400);
         scene->mOnMeshFinished = [this](bool built) { finished.push_back(built); };

@@ -32,10 +32,6 @@ NListOfPoint2D& ShelfShape(NLens& lens) {
 class ViewEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NGMesh::sTessellateContour = &NGTessellation::TessellateContour;
-        NGMesh::sTessellateIndexed = &NGTessellation::TessellateIndexed;
-        NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
-        NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
         mScene.mSlowDrawing = true;
         mScene.mRebuilding = false;
         mScene.mHistory.Clear();

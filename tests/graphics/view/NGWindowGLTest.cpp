@@ -20,10 +20,6 @@ namespace {
 class LensViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NGMesh::sTessellateContour = &NGTessellation::TessellateContour;
-        NGMesh::sTessellateIndexed = &NGTessellation::TessellateIndexed;
-        NGMesh::sTessellateRing = &NGTessellation::TessellateRing;
-        NGMesh::sTessellateWithHoles = &NGTessellation::TessellateWithHoles;
         mScene.mSlowDrawing = true;
         mScene.mRebuilding = false;
         mScene.mSliceAngle = 0.0;

@@ -15,7 +15,7 @@ class LensClampTest : public testsupport::PartsRig {
 protected:
     void SetUp() override {
         PartsRig::SetUp();
-        mClamp = std::make_unique<NLensClamp>(&mLink, 1, 1500);
+        mClamp = std::make_unique<NLensClamp>(&mLink, 1, 1500, NSetupSystem::Instance());
         mClamp->Start();
         ASSERT_TRUE(mClamp->IsReady());
         mMachine.SetState("IsFrontDoorClosed", 1);
@@ -135,7 +135,7 @@ TEST_F(LensClampTest, APivotThatNeverArrivesFailsThePart) {
 
 TEST_F(LensClampTest, TheIndustrialKindHasNoPivotButChuckVacuumAndAir) {
     mClamp.reset();
-    NIndustrialLensClamp clamp(&mLink, 1, 1500);
+    NIndustrialLensClamp clamp(&mLink, 1, 1500, NSetupSystem::Instance());
     clamp.Start();
     EXPECT_TRUE(clamp.IsReady());
     mMachine.ClearCalls();

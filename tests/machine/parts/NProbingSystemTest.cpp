@@ -22,7 +22,7 @@ protected:
         PartsRig::SetUp();
         mOldTemp = NMachineFolders::GetTempFolder();
         NMachineFolders::SetTempFolder(mTemp.Path() + "/");
-        mProbing = std::make_unique<NProbingSystem>(&mLink);
+        mProbing = std::make_unique<NProbingSystem>(&mLink, NSetupSystem::Instance());
         mProbing->Start();
         ASSERT_TRUE(mProbing->IsReady());
         mMachine.ClearCalls();

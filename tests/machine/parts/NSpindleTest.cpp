@@ -16,7 +16,7 @@ class SpindleTest : public testsupport::PartsRig {
 protected:
     void SetUp() override {
         PartsRig::SetUp();
-        mSpindle = std::make_unique<NSpindle>(&mLink, 0);
+        mSpindle = std::make_unique<NSpindle>(&mLink, 0, NSetupSystem::Instance());
         mSpindle->Start();
         ASSERT_TRUE(mSpindle->IsReady());
         mMachine.ClearCalls();
@@ -134,11 +134,11 @@ TEST_F(SpindleTest, TheInstalledToolIsDeclaredAndForgottenWhenTheClampOpens) {
 TEST_F(SpindleTest, ADifferentSpindleTypeIsSentWithTheDrivesOff) {
     mMachine.SetState("IsDrivesOn", 1);
     mMachine.SetReaction("OpenFrontDoor", {{"IsDrivesOn", 0, 200}});
-    NSpindle other(&mLink, 2);
+    NSpindle other(&mLink, 2, NSetupSystem::Instance());
     EXPECT_TRUE(mMachine.Called("OpenFrontDoor"));
     EXPECT_TRUE(mMachine.Called("SetSpindleType 2 6.000"));
     mMachine.ClearCalls();
-    NSpindle same(&mLink, 0);
+    NSpindle same(&mLink, 0, NSetupSystem::Instance());
     EXPECT_FALSE(mMachine.Called("SetSpindleType"));
     EXPECT_FALSE(mMachine.Called("OpenFrontDoor"));
 }

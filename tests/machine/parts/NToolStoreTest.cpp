@@ -15,7 +15,7 @@ class ToolStoreTest : public testsupport::PartsRig {
 protected:
     void SetUp() override {
         PartsRig::SetUp();
-        mStore = std::make_unique<NToolStore>(&mLink);
+        mStore = std::make_unique<NToolStore>(&mLink, NSetupSystem::Instance());
         mStore->Start();
         ASSERT_TRUE(mStore->IsReady());
         ASSERT_TRUE(mStore->IsRetractedAndClosed());
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(ToolStoreTest, OwnsACatalogueOfSevenPositionsAndSetsItsTimers) {
     mMachine.ClearCalls();
-    NToolStore other(&mLink);
+    NToolStore other(&mLink, NSetupSystem::Instance());
     EXPECT_TRUE(mMachine.Called("SetMoveToolStorageTimeout 5000"));
     EXPECT_TRUE(mMachine.Called("SetStorageTimeout 5000"));
     ASSERT_NE(mStore->GetTools(), nullptr);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <type_traits>
 
 #include "machine/parts/PartsRig.h"
 #include "src/machine/parts/NFrontDoor.h"
@@ -58,7 +59,13 @@ P& As(NLinkedPart& part) {
 template <typename P, typename... A>
 std::function<std::unique_ptr<NLinkedPart>(BnrInterface*)> Started(A... args) {
     return [=](BnrInterface* link) {
-        auto part = std::make_unique<P>(link, args...);
+        // A part with settings registers them with the program's setup.
+        std::unique_ptr<P> part;
+        if constexpr (std::is_constructible_v<P, BnrInterface*, A..., NSetupSystem&>) {
+            part = std::make_unique<P>(link, args..., NSetupSystem::Instance());
+        } else {
+            part = std::make_unique<P>(link, args...);
+        }
         part->Start();
         return std::unique_ptr<NLinkedPart>(std::move(part));
     };
@@ -204,7 +211,7 @@ TEST_F(WatchingPartsAtPlcSim, TheStartButtonTellsEachPressAndTheTowerLightsReach
 TEST_F(WatchingPartsAtPlcSim, ARunningSpindleStopsEvenWithTheDoorFlagCleared) {
     Link()->CallAction(BnrAction::CloseFrontDoor);
     ASSERT_TRUE(Eventually([&] { return Link()->ReadState(BnrState::IsFrontDoorClosed); }));
-    NSpindle spindle(Link(), 0);
+    NSpindle spindle(Link(), 0, NSetupSystem::Instance());
     spindle.Start();
     spindle.TurnOn(10, true);
     ASSERT_TRUE(spindle.IsOn());

@@ -1,13 +1,15 @@
 // The calibration screen answers every step at which a wizard it queues waits for the operator,
 // and has no answer for a step that does not wait. The waiting steps are read from the wizards'
 // own sources: each wizard the screen's rows queue (built as the cycle builds it, on an offline
-// machine) is named by its type, its RunStep found in src/cycles (in a base class where the kind
-// has none), and every case of it that calls WaitForOperator is a waiting step.
+// machine) is named by its type, its step table found in its constructor in src/cycles (in a base
+// class where the kind has none), and every row of it that calls WaitForOperator is a waiting
+// step.
 
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,24 +53,48 @@ std::string TypeName(const NCalibrationWizard& wizard) {
     return text;
 }
 
-// The body of `void type::RunStep(`, braces matched, from the sources under src/cycles.
-std::optional<std::string> RunStepBody(const std::string& type) {
-    const std::regex head("void\\s+" + type + "::RunStep\\s*\\([^)]*\\)\\s*\\{");
+// The text from `at` (just past an opening bracket) to its matching closing bracket.
+std::string Enclosed(const std::string& text, size_t at, char open, char close) {
+    const size_t start = at;
+    for (int depth = 1; at < text.size() && depth > 0; ++at) {
+        depth += text[at] == open ? 1 : text[at] == close ? -1 : 0;
+    }
+    return text.substr(start, at - start - 1);
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// A wizard type's step table, as its constructor hands it to SetSteps, and the source it stands
+// in; nothing when the type's constructor sets none.
+struct TTable {
+    std::string rows;
+    std::string source;
+};
+std::optional<TTable> StepTable(const std::string& type) {
+    const std::regex head(type + "::" + type + "\\s*\\(");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kCycles)) {
         if (entry.path().extension() != ".cpp") {
             continue;
         }
         const std::string text = ReadText(entry.path());
-        std::smatch match;
-        if (!std::regex_search(text, match, head)) {
-            continue;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), head);
+             it != std::sregex_iterator(); ++it) {
+            const size_t open = text.find('{', static_cast<size_t>(it->position(0)));
+            if (open == std::string::npos) {
+                continue;
+            }
+            const std::string body = Enclosed(text, open + 1, '{', '}');
+            const size_t call = body.find("SetSteps(");
+            if (call != std::string::npos) {
+                return TTable{Enclosed(body, call + 9, '(', ')'), text};
+            }
         }
-        size_t at = static_cast<size_t>(match.position(0) + match.length(0));
-        const size_t start = at;
-        for (int depth = 1; at < text.size() && depth > 0; ++at) {
-            depth += text[at] == '{' ? 1 : text[at] == '}' ? -1 : 0;
-        }
-        return text.substr(start, at - start);
     }
     return std::nullopt;
 }
@@ -89,69 +115,61 @@ std::optional<std::string> BaseOf(const std::string& type) {
     return std::nullopt;
 }
 
-// The cases of a RunStep body whose code calls WaitForOperator (cases stacked on one block all
-// wait); counts the calls, to tell that none was missed.
-std::set<int32_t> WaitingCases(const std::string& body, int& calls) {
-    struct TLabel {
-        size_t start;
-        size_t end;
-        std::optional<int32_t> step;
-    };
-    const std::regex label("case\\s+(\\d+)\\s*:|default\\s*:");
-    std::vector<TLabel> labels;
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), label);
-         it != std::sregex_iterator(); ++it) {
-        TLabel found{static_cast<size_t>(it->position(0)),
-                     static_cast<size_t>(it->position(0) + it->length(0)), std::nullopt};
-        if ((*it)[1].matched) {
-            found.step = std::stoi((*it)[1].str());
-        }
-        labels.push_back(found);
-    }
-    const std::string call = "WaitForOperator()";
+// The steps of a table whose rows call WaitForOperator.
+std::set<int32_t> WaitingRows(const std::string& table) {
     std::set<int32_t> waiting;
-    std::vector<int32_t> stacked;
-    for (size_t i = 0; i < labels.size(); ++i) {
-        if (labels[i].step) {
-            stacked.push_back(*labels[i].step);
-        }
-        const size_t to = i + 1 < labels.size() ? labels[i + 1].start : body.size();
-        const std::string code = body.substr(labels[i].end, to - labels[i].end);
-        if (i + 1 < labels.size() && code.find_first_not_of(" \t\n") == std::string::npos) {
-            // Stacked on the block of the next label.
+    const std::regex step("^\\s*(\\w+)");
+    // The rows are the braces at depth 2: SetSteps({{row}, {row}, ...}).
+    int depth = 0;
+    for (size_t at = 0; at < table.size(); ++at) {
+        if (table[at] == '}') {
+            --depth;
             continue;
         }
-        for (size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
-            ++calls;
-            waiting.insert(stacked.begin(), stacked.end());
+        if (table[at] != '{' || ++depth != 2) {
+            continue;
         }
-        stacked.clear();
+        const std::string row = Enclosed(table, at + 1, '{', '}');
+        at += row.size() + 1;
+        --depth;
+        if (Count(row, "WaitForOperator()") == 0) {
+            continue;
+        }
+        std::smatch match;
+        if (std::regex_search(row, match, step) &&
+            std::isdigit(static_cast<unsigned char>(match[1].str()[0])) != 0) {
+            waiting.insert(std::stoi(match[1].str()));
+        } else {
+            ADD_FAILURE() << "a waiting row without a step number: " << row;
+        }
     }
     return waiting;
 }
 
-// The waiting steps of a wizard, read from its type's RunStep or its nearest base's.
+// The waiting steps of a wizard, read from its type's step table or its nearest base's.
 std::set<int32_t> WaitingSteps(const NCalibrationWizard& wizard) {
     std::string type = TypeName(wizard);
-    std::optional<std::string> body = RunStepBody(type);
-    while (!body) {
+    std::optional<TTable> table = StepTable(type);
+    while (!table) {
         const std::optional<std::string> base = BaseOf(type);
         if (!base || *base == "NCalibrationWizard") {
-            ADD_FAILURE() << "no RunStep found for " << TypeName(wizard);
+            ADD_FAILURE() << "no step table found for " << TypeName(wizard);
             return {};
         }
         type = *base;
-        body = RunStepBody(type);
+        table = StepTable(type);
     }
-    int calls = 0;
-    const std::set<int32_t> steps = WaitingCases(*body, calls);
-    const std::string& code = *body;
-    int written = 0;
-    for (size_t at = code.find("WaitForOperator()"); at != std::string::npos;
-         at = code.find("WaitForOperator()", at + 1)) {
-        ++written;
+    const std::set<int32_t> steps = WaitingRows(table->rows);
+    // Every wait of the source stands in a row of one of its tables.
+    int inTables = 0;
+    const std::string& source = table->source;
+    for (size_t at = source.find("SetSteps("); at != std::string::npos;
+         at = source.find("SetSteps(", at + 1)) {
+        inTables +=
+            static_cast<int>(Count(Enclosed(source, at + 9, '(', ')'), "WaitForOperator()"));
     }
-    EXPECT_EQ(calls, written) << type << ": a wait outside the cases of its steps";
+    EXPECT_EQ(inTables, static_cast<int>(Count(source, "WaitForOperator()")))
+        << type << ": a wait outside the rows of its steps";
     return steps;
 }
 
