@@ -18,11 +18,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "src/utils/core/NLog.h"
 
 struct NWizardStep {
+    // A row as the tables write it: `{step}`, `{step, text, seconds}` or with its action.
+    NWizardStep(int32_t rowStep, const char* rowText = nullptr, int32_t rowSeconds = 0,
+                std::function<void()> rowAction = {})
+        : step(rowStep), text(rowText), seconds(rowSeconds), action(std::move(rowAction)) {}
+
     int32_t step = 0;
     // Logged in the cycle log (level 4) as the step begins; none when null.
     const char* text = nullptr;

@@ -29,10 +29,10 @@ constexpr int kObservedCount = 11;
 
 NMachine::NMachine(const std::string& libraryPath, std::string racLibraryPath)
     : NThread(0, "Machine"),
-      mRacLibraryPath(std::move(racLibraryPath)),
       // The machine object is the program's one machine: its settings and every part's are the
       // program's setup, handed down to each part from here.
-      mSettings(NSetupSystem::Instance()) {
+      mSettings(NSetupSystem::Instance()),
+      mRacLibraryPath(std::move(racLibraryPath)) {
     NLog::Write(mLog, NLogCategory::Sys, 7, "Instantiate starting");
     mSettings.GetSetupSystem().SetBaseFolder(std::string(NFolders::kSetup) + "/");
     RegisterSettings();

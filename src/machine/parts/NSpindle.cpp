@@ -12,7 +12,7 @@ constexpr uint32_t kClampSettleMs = 2000;
 }  // namespace
 
 NSpindle::NSpindle(BnrInterface* link, int32_t spindleType, NSetupSystem& setup)
-    : NLinkedPart(link, "Spindle"), mSpindleType(spindleType), mSettings(setup) {
+    : NLinkedPart(link, "Spindle"), mSettings(setup), mSpindleType(spindleType) {
     RequireLink<NSpindleException>("Unable to obtain BnR interface.");
     mInstalledToolIndex.Init(-1, -1, 7, "installedToolIndex", true);
     mSettings.Register(kSpindleSettings, &mInstalledToolIndex);

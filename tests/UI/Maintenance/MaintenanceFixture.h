@@ -131,8 +131,8 @@ struct Catalogue {
     void FillMaterials(int32_t count) {
         NListOfMaterials& materials = Materials();
         for (auto id = static_cast<int32_t>(materials.GetMaterialCount()) + 1; id <= count; ++id) {
-            materials.AddMaterial(std::make_unique<NMaterial>(id, "Material " + std::to_string(id),
-                                                              NMaterial::LoaderValues()));
+            materials.AddMaterial(std::make_unique<NMaterial>(
+                id, "Material " + std::to_string(id), NMaterial::LoaderValues(), &setupSystem));
             for (int32_t tool = 1; tool <= tools->GetHighestToolId(); ++tool) {
                 if (const NTool* made = tools->GetTool(tool);
                     made != nullptr && Statistics(id, *made) == nullptr) {

@@ -24,18 +24,18 @@
 
 #include "cycles/FakeCycleRig.h"
 #include "cycles/StockedToolStore.h"
-#include "src/cycles/NCalibrationWizard.h"
-#include "src/cycles/NDiskCalibration.h"
-#include "src/cycles/NFlatDiskCalibration.h"
-#include "src/cycles/NMaintenanceWizards.h"
-#include "src/cycles/NPolishWheelCleaning.h"
-#include "src/cycles/NProbeRangeCalibrations.h"
-#include "src/cycles/NProbeXYZeroCalibrations.h"
-#include "src/cycles/NSpindleRefToChuckCalibration.h"
-#include "src/cycles/NSpindleZCalibrations.h"
-#include "src/cycles/NToolSensorCalibration.h"
-#include "src/cycles/NToolWizards.h"
-#include "src/cycles/NXyzCalibrations.h"
+#include "src/cycles/wizards/NCalibrationWizard.h"
+#include "src/cycles/wizards/NDiskCalibration.h"
+#include "src/cycles/wizards/NFlatDiskCalibration.h"
+#include "src/cycles/wizards/NMaintenanceWizards.h"
+#include "src/cycles/wizards/NPolishWheelCleaning.h"
+#include "src/cycles/wizards/NProbeRangeCalibrations.h"
+#include "src/cycles/wizards/NProbeXYZeroCalibrations.h"
+#include "src/cycles/wizards/NSpindleRefToChuckCalibration.h"
+#include "src/cycles/wizards/NSpindleZCalibrations.h"
+#include "src/cycles/wizards/NToolSensorCalibration.h"
+#include "src/cycles/wizards/NToolWizards.h"
+#include "src/cycles/wizards/NXyzCalibrations.h"
 #include "src/machine/BnrRawProbeData.h"
 #include "src/machine/NCoordinateSystem.h"
 #include "src/machine/NMachineFolders.h"
@@ -59,7 +59,7 @@ struct WizardCase {
     // One entry per step run: "<step>[w][!<error>]:<digest>".
     std::vector<std::string> trace;
     // The machine as the case finds it, when not as the rig leaves it.
-    Prepare prepare;
+    Prepare prepare = nullptr;
 };
 
 // The spindle holds another tool than the wizard brings in (a mill), or none.
@@ -396,8 +396,8 @@ const WizardCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Wizards, WizardSteps, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<WizardCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<WizardCase>& entry) {
+                             return std::string(entry.param.name);
                          });
 
 }  // namespace
