@@ -827,6 +827,10 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
     const int64_t slice = static_cast<int64_t>(std::clamp(ns, 50e3, kLongSliceNs));
     if (slice <= static_cast<int64_t>(kSliceNs))
         return slice;
+    // While a change waits for the long slices to end, none begins (nor tells of its end, which
+    // would keep the change waiting).
+    if (std::atomic_ref<int32_t>(page->longSlicesBarred).load(std::memory_order_seq_cst) != 0)
+        return static_cast<int64_t>(kSliceNs);
     // A long slice: told to the page before the look at the bars, as a change bars long slices
     // before it looks at their ends, so that one of the two sees the other.
     const int64_t end = RealNs() + slice;

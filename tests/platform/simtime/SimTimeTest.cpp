@@ -121,16 +121,21 @@ TEST_F(SharedTime, LongWaitsSleepLongUntilARiseOfTheScale) {
     EXPECT_GT(simtime::RealSliceNanoseconds(end), 20000000) << "a 2 s wait at scale 1";
     EXPECT_LE(simtime::RealSliceNanoseconds(end), 100000000);
 
+    // The waiter keeps looking, as an idle thread does, while the rise waits for its first slice.
     std::atomic<int64_t> sliceEndNs{0};
     std::atomic<bool> sliced{false};
+    std::atomic<bool> stop{false};
     std::thread waiter([&] {
-        const int64_t startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count();
-        const int64_t slice = simtime::RealSliceNanoseconds(end);
-        sliceEndNs = startNs + slice;
-        sliced = true;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+        while (!stop) {
+            const int64_t startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count();
+            const int64_t slice = simtime::RealSliceNanoseconds(end);
+            if (!sliced)
+                sliceEndNs = startNs + slice;
+            sliced = true;
+            std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+        }
     });
     while (!sliced)
         RealSleepMs(1);
@@ -140,6 +145,7 @@ TEST_F(SharedTime, LongWaitsSleepLongUntilARiseOfTheScale) {
                                  .count();
     EXPECT_GE(raisedNs, sliceEndNs.load()) << "the scale rose while a slice taken at the old "
                                               "scale was still under way";
+    stop = true;
     waiter.join();
     EXPECT_LE(simtime::RealSliceNanoseconds(simtime::NowMicros() + 2000000 * 50), 100000000);
 
