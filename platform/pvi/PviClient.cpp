@@ -113,7 +113,9 @@ bool PviClient::SendLocked(const std::vector<uint8_t>& frame) {
 }
 
 void PviClient::SendHeldLocked() {
-    if (mHeld.empty())
+    // Held for a while: the request that was to follow is not coming (its caller gave up the
+    // pass), so they go out by themselves. Younger ones may yet be followed.
+    if (mHeld.empty() || Clock::now() - mHeldSince < std::chrono::milliseconds(kHeldMs))
         return;
     wire::SendOrShutdown(mFd, mHeld);
     mHeld.clear();
@@ -203,6 +205,8 @@ template <typename Message>
 bool PviClient::SendMessageLocked(uint8_t kind, uint32_t seq, const Message& message, bool held) {
     mSendBuffer = p::FrameOf(kind, seq, message, std::move(mSendBuffer));
     if (held) {
+        if (mHeld.empty())
+            mHeldSince = Clock::now();
         mHeld.insert(mHeld.end(), mSendBuffer.begin(), mSendBuffer.end());
         return true;
     }
@@ -667,7 +671,8 @@ void PviClient::ServeLink() {
             closing = "no frame for " + std::to_string(kSilenceMs) + " ms";
         else if (now - mLastPing >= std::chrono::milliseconds(kPingMs)) {
             mLastPing = now;
-            SendLocked(wire::EncodeFrame(p::kPing, NextSeqLocked(), {}));
+            // By itself: a ping answers no request, and the held ones wait for theirs.
+            wire::SendOrShutdown(mFd, wire::EncodeFrame(p::kPing, NextSeqLocked(), {}));
         }
     }
     Disconnect(closing);

@@ -42,6 +42,9 @@ public:
     static constexpr int kRequestTimeoutMs = 30000;
     static constexpr int kSyncTimeoutMs = 5000;
     static constexpr size_t kMaxAnswers = 4096;
+    // How long held requests wait for the request that is to follow them before the I/O thread
+    // sends them by themselves (it looks at least every 100 ms).
+    static constexpr int kHeldMs = 50;
 
     explicit PviClient(Endpoint endpoint);
     ~PviClient();
@@ -64,7 +67,7 @@ public:
     int32_t Delete(const char* path, PviCallback callback, uintptr_t userParam);
     int32_t Unlink(uint32_t linkHandle, PviCallback callback, uintptr_t userParam);
     // held: more requests follow at once; the request goes out with the next one that is not
-    // held, in one send (or with the I/O thread's next round, within 100 ms, when none comes).
+    // held, in one send (or by the I/O thread within 150 ms, when none comes).
     int32_t Read(uint32_t linkHandle, int32_t access, PviCallback callback, uintptr_t userParam,
                  bool held = false);
     int32_t Write(uint32_t linkHandle, int32_t access, const void* data, int32_t length,
@@ -148,7 +151,7 @@ private:
     // All below with mLock held.
     // Sends the held frames and then this one, in one go.
     bool SendLocked(const std::vector<uint8_t>& frame);
-    // Sends the held frames, if any.
+    // Sends the held frames that have waited kHeldMs for the request to follow them.
     void SendHeldLocked();
     uint32_t NextSeqLocked();
     uintptr_t StoreAnswerLocked(Answer answer);
@@ -205,6 +208,7 @@ private:
     wire::pvi::Write mWriteMessage;
     // The frames of held requests not yet sent, in the order they were made.
     std::vector<uint8_t> mHeld;
+    Clock::time_point mHeldSince;  // when the first of them was held
 };
 
 }  // namespace pvicom
