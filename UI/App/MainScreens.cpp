@@ -13,6 +13,7 @@
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Maintenance/MaintenanceScreen.h"
 #include "UI/Material/MaterialScreen.h"
+#include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
 #include "UI/Tools/ToolScreen.h"
 
@@ -24,17 +25,25 @@ struct TDeclaration {
     const char* key;
     const char* caption;
     const char* control;
+    int32_t NSetup::*protect;
+    bool guardsOwned;
 };
 
 constexpr TDeclaration kMainScreens[] = {
-    {TScreenId::Job, "TJobForm", "BTN_JOB", "Job", "JobButton"},
-    {TScreenId::Setup, "TSetupForm", "BTN_SETUP", "Setup", "SetupButton"},
-    {TScreenId::Tool, "TToolForm", "BTN_TOOL", "Tool", "ToolButton"},
-    {TScreenId::Material, "TMaterialForm", "BTN_MATERIAL", "Material", "MaterialButton"},
-    {TScreenId::Frame, "TFrameForm", "BTN_FRAME", "Frame", "FrameButton"},
-    {TScreenId::Calibration, "TCalibrationForm", "BTN_CALIBRATION", "Calib.", "CalibrationButton"},
-    {TScreenId::Maintenance, "TMaintenanceForm", "BTN_MAINTENANCE", "Maint.", "MaintenanceButton"},
-    {TScreenId::Diagnostics, "TDiagnosticsForm", "BTN_DIAGNOSTICS", "Diag.", "DiagnosticsButton"},
+    {TScreenId::Job, "TJobForm", "BTN_JOB", "Job", "JobButton", nullptr, false},
+    {TScreenId::Setup, "TSetupForm", "BTN_SETUP", "Setup", "SetupButton", &NSetup::ProtectSetup,
+     false},
+    {TScreenId::Tool, "TToolForm", "BTN_TOOL", "Tool", "ToolButton", &NSetup::ProtectTool, true},
+    {TScreenId::Material, "TMaterialForm", "BTN_MATERIAL", "Material", "MaterialButton",
+     &NSetup::ProtectMaterial, false},
+    {TScreenId::Frame, "TFrameForm", "BTN_FRAME", "Frame", "FrameButton", &NSetup::ProtectFrame,
+     false},
+    {TScreenId::Calibration, "TCalibrationForm", "BTN_CALIBRATION", "Calib.", "CalibrationButton",
+     &NSetup::ProtectCalibration, false},
+    {TScreenId::Maintenance, "TMaintenanceForm", "BTN_MAINTENANCE", "Maint.", "MaintenanceButton",
+     &NSetup::ProtectMaint, false},
+    {TScreenId::Diagnostics, "TDiagnosticsForm", "BTN_DIAGNOSTICS", "Diag.", "DiagnosticsButton",
+     nullptr, false},
 };
 
 // The job screen's column: the Setup button stands at 900, 222 (110 x 40); the entries of the
@@ -54,6 +63,8 @@ void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
         entry.key = declaration.key;
         entry.caption = declaration.caption;
         entry.control = declaration.control;
+        entry.protect = declaration.protect;
+        entry.guardsOwned = declaration.guardsOwned;
         if (declaration.id == TScreenId::Frame) {
             entry.factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
                 return std::make_unique<TFrameForm>(context);

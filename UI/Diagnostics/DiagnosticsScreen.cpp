@@ -97,12 +97,7 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
     setWindowTitle("Diagnostics Screen");
     setObjectName("DiagnosticsForm");
     SetBorderIcons();
-    const int widths[5] = {100, 560, 50, 50, 50};
-    const QList<QLabel*> panels =
-        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    for (int i = 0; i < 5 && i < panels.size(); ++i) {
-        panels[i]->setFixedWidth(widths[i]);
-    }
+    UseScreenPanelWidths();
     CreateFrame();
     CreateIoPage();
     CreateProbePage();
@@ -146,17 +141,9 @@ TDiagnosticsForm::~TDiagnosticsForm() {
 void TDiagnosticsForm::CreateFrame() {
     Add<CFormItem>("FRM_DIAGNOSTICS_SCREEN", this, QStringLiteral("Diagnostics Screen"));
     if (mContext.navigator != nullptr) {
-        const auto column =
-            mContext.navigator->BuildColumn(this, TScreenId::Diagnostics, QRect(6, 8, 84, 65), 76,
-                                            [this] { return LeaveScreen(); });
-        for (const auto& [entry, control] : column) {
-            const QString caption = QString::fromStdString(entry->caption);
-            if (auto* tab = qobject_cast<QTabBar*>(control)) {
-                Add<CTabControlItem>(entry->key, tab, caption);
-            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                Add<CButtonItem>(entry->key, button, caption);
-            }
-        }
+        mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Diagnostics, QRect(6, 8, 84, 65), 76, [this] { return LeaveScreen(); },
+            mItems);
     }
     mPages = new QTabWidget(this);
     mPages->setObjectName("DiagnosticsPageControl");
@@ -187,11 +174,7 @@ void TDiagnosticsForm::CreateFrame() {
         }
     });
 
-    mFeedRateLabel = new QLabel(this);
-    mFeedRateLabel->setObjectName("FeedRateLabel");
-    mFeedRateLabel->setGeometry(8, 620, 80, 80);
-    mFeedRateLabel->setWordWrap(true);
-    mFeedRateLabel->setStyleSheet("color: red");
+    mFeedRateLabel = MakeFeedRateLabel(QRect(8, 620, 80, 80));
 
     mProbeCollide = Add<CMsgBox>("MSG_PROBE_COLLIDE");
     mProbeCollide->SetTexts("Error", "Probe collision would occur.");

@@ -121,16 +121,9 @@ TFrameForm::TFrameForm(TScreenContext& context, QWidget* owner)
     }
     // The status line's refresh, then the feed rate beside it.
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { ShowFeedRate(); });
-    // Its keys ask for the access code while the screen is protected.
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Frame, this);
-    }
 }
 
 TFrameForm::~TFrameForm() {
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Frame, nullptr);
-    }
     CLanguage::DeleteItems(mItems);
 }
 

@@ -296,8 +296,8 @@ bool TJobActivation::LeaveForScreen() {
     }
     mForm.Drill().ClearFeatureSelection();
     CLanguage::StoreItems(mForm.mItems);
-    if (TPasswordForm* password = TPasswordForm::Program()) {
-        password->Lock();
+    if (mForm.mContext != nullptr && mForm.mContext->accessLock != nullptr) {
+        mForm.mContext->accessLock->Lock();
     }
     return true;
 }

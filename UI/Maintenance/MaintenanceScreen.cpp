@@ -68,16 +68,7 @@ TMaintenanceForm::TMaintenanceForm(TScreenContext& context,
     setWindowTitle("Maintenance Screen");
     setObjectName("MaintenanceForm");
     SetBorderIcons();
-    // The bar's panels are 15 pixels high: its texts keep a font that fits them.
-    QFont barFont = GetStatusBar()->font();
-    barFont.setPixelSize(12);
-    GetStatusBar()->setFont(barFont);
-    const int widths[5] = {100, 560, 50, 50, 50};
-    const QList<QLabel*> panels =
-        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    for (int i = 0; i < 5 && i < panels.size(); ++i) {
-        panels[i]->setFixedWidth(widths[i]);
-    }
+    UseScreenPanelWidths();
     CreateFrame();
     CreateGrid();
     CreateButtons();
@@ -86,9 +77,6 @@ TMaintenanceForm::TMaintenanceForm(TScreenContext& context,
         item->SetSection(kSection);
     }
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { ShowFeedRate(); });
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Maintenance, this);
-    }
 }
 
 TMaintenanceForm::~TMaintenanceForm() {
@@ -104,9 +92,6 @@ TMaintenanceForm::~TMaintenanceForm() {
     }
     if (mAttachedToMachine && mMachine != nullptr) {
         mMachine->Subject()->DetachAndWait(this);
-    }
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Maintenance, nullptr);
     }
     CLanguage::DeleteItems(mItems);
 }
@@ -137,23 +122,11 @@ int32_t TMaintenanceForm::ToolStyleAt(int position) const {
 void TMaintenanceForm::CreateFrame() {
     Add<CFormItem>("FRM_MAINTENANCE_SCREEN", this, QStringLiteral("Maintenance Screen"));
     if (mContext.navigator != nullptr) {
-        const auto column =
-            mContext.navigator->BuildColumn(this, TScreenId::Maintenance, QRect(6, 8, 84, 65), 76,
-                                            [this] { return LeaveScreen(true); });
-        for (const auto& [entry, control] : column) {
-            const QString caption = QString::fromStdString(entry->caption);
-            if (auto* tab = qobject_cast<QTabBar*>(control)) {
-                Add<CTabControlItem>(entry->key, tab, caption);
-            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                Add<CButtonItem>(entry->key, button, caption);
-            }
-        }
+        mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Maintenance, QRect(6, 8, 84, 65), 76,
+            [this] { return LeaveScreen(true); }, mItems);
     }
-    mFeedRateLabel = new QLabel(this);
-    mFeedRateLabel->setObjectName("FeedRateLabel");
-    mFeedRateLabel->setGeometry(8, 610, 80, 100);
-    mFeedRateLabel->setWordWrap(true);
-    mFeedRateLabel->setStyleSheet("color: red;");
+    mFeedRateLabel = MakeFeedRateLabel(QRect(8, 610, 80, 100));
 }
 
 void TMaintenanceForm::CreateGrid() {
@@ -660,7 +633,7 @@ void TMaintenanceForm::ClearCount(int counter) {
 }
 
 void TMaintenanceForm::ClearMaterialStats() {
-    TPasswordForm* lock = TPasswordForm::Program();
+    TPasswordForm* lock = mContext.accessLock;
     if (lock != nullptr && !lock->CheckAccess(this, false)) {
         ParkFocus();
         return;

@@ -30,6 +30,8 @@ class TCalibrationJobs;
 struct TRunSettings;
 class TJobSession;
 class TNavigator;
+class TPasswordForm;
+class TStatusForm;
 
 struct TScreenContext {
     // The current job, the queue and the hand-over rule.
@@ -47,6 +49,12 @@ struct TScreenContext {
     NMessageService* messages = nullptr;
     // The host link's session state.
     DcsContext* hostLink = nullptr;
+    // The access lock: what a screen asks before it lets a protected change through, and what
+    // guards the keys of each registered screen whose entry names a protect setting (null: no
+    // lock, everything passes).
+    TPasswordForm* accessLock = nullptr;
+    // The wait form a screen shows over a long task (null: none).
+    TStatusForm* waitForm = nullptr;
     // Hands the hardware monitor's notification to the screen on display (receiver: the
     // object its events are posted to; null: none) and answers the receiver it had before, so
     // that a dialog can hand it back when it closes.

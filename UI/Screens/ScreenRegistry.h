@@ -13,12 +13,14 @@
 // GUI thread only.
 
 #include <QRect>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "UI/Items/Textitemunit.h"
 #include "UI/Screens/ScreenContext.h"
 
 class QFont;
@@ -44,7 +46,14 @@ struct TScreenEntry {
     // Writes the screen's texts to the current language's workbook (empty: a screen not built
     // has none).
     TExport exportTexts;
+    // The setting under which the access lock guards the screen's keys while it lives (null:
+    // none), and whether what the screen owns (its dialogs) is guarded with it.
+    int32_t NSetup::*protect = nullptr;
+    bool guardsOwned = false;
 };
+
+// A navigation column: each entry with its control, in order.
+using TNavigationColumn = std::vector<std::pair<const TScreenEntry*, QWidget*>>;
 
 // What a screen knows of the others: it asks for one by id, and for its navigation column.
 class TNavigator {
@@ -63,6 +72,12 @@ public:
     virtual std::vector<std::pair<const TScreenEntry*, QWidget*>> BuildColumn(
         QWidget* screen, TScreenId self, QRect first, int step,
         std::function<bool()> leaving = {}) = 0;
+
+    // The column (BuildColumn) with the caption item of each control appended to `items`: the
+    // screen's own tab a CTabControlItem, each button a CButtonItem, under the entry's key and
+    // English caption. What every screen's column is; the screen gives the items its section.
+    TNavigationColumn BuildCaptionedColumn(QWidget* screen, TScreenId self, QRect first, int step,
+                                           std::function<bool()> leaving, TItemList& items);
 };
 
 class TScreenRegistry : public TNavigator {

@@ -70,7 +70,7 @@ bool TSetupForm::BackupSystemClick(bool fromButton) {
         request.serial = mMachine->GetSerialNumber();
     }
     NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Backing up the system.");
-    TStatusForm* wait = TStatusForm::Program();
+    TStatusForm* wait = mContext.waitForm;
     if (wait == nullptr) {
         mLastBackup = NBackup::Run(request);
     } else {
@@ -332,7 +332,7 @@ bool TSetupForm::LaunchRemoteSupportClick() {
             NUtils::NClock::Sleep(kPollMs);
         }
     };
-    TStatusForm* form = TStatusForm::Program();
+    TStatusForm* form = mContext.waitForm;
     if (form == nullptr) {
         wait();
     } else {

@@ -121,16 +121,7 @@ TSetupForm::TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> m
     setWindowTitle("Setup Screen");
     setObjectName("SetupForm");
     SetBorderIcons();
-    // The bar's 15-pixel panels keep a font that fits them, whatever the form's font.
-    QFont barFont = GetStatusBar()->font();
-    barFont.setPixelSize(12);
-    GetStatusBar()->setFont(barFont);
-    const int widths[5] = {100, 560, 50, 50, 50};
-    const QList<QLabel*> panels =
-        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    for (int i = 0; i < 5 && i < panels.size(); ++i) {
-        panels[i]->setFixedWidth(widths[i]);
-    }
+    UseScreenPanelWidths();
     mSavedProtectSetup = Settings().ProtectSetup != 0;
     mHostAddressBinding = Settings().RemoteIPAddress;
     mDevicePortBinding = &Settings().HostDevicePort;
@@ -151,9 +142,6 @@ TSetupForm::TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> m
     mPages->setCurrentIndex(kPreferencesPage);
     QObject::connect(mPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { ShowFeedRate(); });
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Setup, this);
-    }
     if (mMachine != nullptr) {
         mMachine->Subject()->Attach(this);
     }
@@ -162,9 +150,6 @@ TSetupForm::TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> m
 TSetupForm::~TSetupForm() {
     if (mMachine != nullptr) {
         mMachine->Subject()->DetachAndWait(this);
-    }
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Setup, nullptr);
     }
     CLanguage::DeleteItems(mItems);
 }
@@ -178,27 +163,19 @@ NSetup& TSetupForm::Settings() const {
 void TSetupForm::CreateFrame() {
     Add<CFormItem>("FRM_SETUP_SCREEN", this, QStringLiteral("Setup Screen"));
     if (mContext.navigator != nullptr) {
-        const auto column = mContext.navigator->BuildColumn(
-            this, TScreenId::Setup, QRect(6, 8, 84, 65), 76, [this] { return LeaveScreen(); });
+        const auto column = mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Setup, QRect(6, 8, 84, 65), 76, [this] { return LeaveScreen(); },
+            mItems);
         for (const auto& [entry, control] : column) {
-            const QString caption = QString::fromStdString(entry->caption);
-            if (auto* tab = qobject_cast<QTabBar*>(control)) {
-                Add<CTabControlItem>(entry->key, tab, caption);
-            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                Add<CButtonItem>(entry->key, button, caption);
-                if (entry->id == TScreenId::Job) {
-                    // Coming back from the job screen starts again on the first row.
-                    QObject::connect(button, &QPushButton::pressed, this,
-                                     [this] { mFocusFirstRow = true; });
-                }
+            if (auto* button = qobject_cast<QPushButton*>(control);
+                button != nullptr && entry->id == TScreenId::Job) {
+                // Coming back from the job screen starts again on the first row.
+                QObject::connect(button, &QPushButton::pressed, this,
+                                 [this] { mFocusFirstRow = true; });
             }
         }
     }
-    mFeedRateLabel = new QLabel(this);
-    mFeedRateLabel->setObjectName("FeedRateLabel");
-    mFeedRateLabel->setGeometry(8, 610, 80, 100);
-    mFeedRateLabel->setWordWrap(true);
-    mFeedRateLabel->setStyleSheet("color: red;");
+    mFeedRateLabel = MakeFeedRateLabel(QRect(8, 610, 80, 100));
 
     mPages = new QTabWidget(this);
     mPages->setObjectName("SetupPageControl");
@@ -411,7 +388,7 @@ void TSetupForm::CreateServiceButtons() {
     change->setGeometry(192, 20, 80, 65);
     change->setFocusPolicy(Qt::NoFocus);
     QObject::connect(change, &QPushButton::clicked, this, [this] {
-        if (TPasswordForm* lock = TPasswordForm::Program()) {
+        if (TPasswordForm* lock = mContext.accessLock) {
             lock->ChangePassword(this);
         }
         GetStatusBar()->setFocus();
@@ -782,7 +759,7 @@ void TSetupForm::ControlTouched(QWidget* control) {
         GetKeypad() != nullptr) {
         // A second touch, or a touch on a box, steps the row as the keypad's "+" would (the
         // keypad asks the lock); a list row's touch that had to open the lock steps nothing.
-        TPasswordForm* lock = TPasswordForm::Program();
+        TPasswordForm* lock = mContext.accessLock;
         const bool asks = !checkBox && lock != nullptr && !lock->IsUnlocked();
         if (!asks || (HasAccess() && !lock->IsUnlocked())) {
             GetKeypad()->HandleKey(NKeyCode::Plus);
@@ -797,7 +774,7 @@ void TSetupForm::ControlTouched(QWidget* control) {
 }
 
 bool TSetupForm::HasAccess() {
-    TPasswordForm* lock = TPasswordForm::Program();
+    TPasswordForm* lock = mContext.accessLock;
     return lock == nullptr || lock->CheckAccess(this, false);
 }
 
@@ -1366,7 +1343,7 @@ bool TSetupForm::RestartHostLinkIfChanged() {
         return false;
     }
     NLog::Write(SetupLog(), NLogCategory::Ui, 3, "Restarting the host link.");
-    TStatusForm* wait = TStatusForm::Program();
+    TStatusForm* wait = mContext.waitForm;
     if (wait == nullptr) {
         mContext.restartHostLink();
         return true;

@@ -122,9 +122,6 @@ TToolForm::TToolForm(TScreenContext& context, std::unique_ptr<TToolMachine> mach
     mToolUpdateTimer = new NShell::TFormTimer(this, kToolUpdateMs);
     QObject::connect(mToolUpdateTimer, &QTimer::timeout, this, [this] { ToolUpdateTick(); });
 
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Tool, this);
-    }
     CreateFrame();
     CreateColumns();
     CreateChoiceItems();
@@ -137,9 +134,6 @@ TToolForm::TToolForm(TScreenContext& context, std::unique_ptr<TToolMachine> mach
 }
 
 TToolForm::~TToolForm() {
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Tool, nullptr);
-    }
     // A cycle still running is stopped and its thread joined before it goes with the screen.
     for (NCycle* cycle : {static_cast<NCycle*>(mCalibrationCycle.get()),
                           static_cast<NCycle*>(mToolChangeCycle.get())}) {
@@ -169,34 +163,23 @@ std::string TToolForm::DataFolder() const {
 void TToolForm::CreateFrame() {
     Add<CFormItem>("FRM_TOOL_SCREEN", this, Text("Tool Screen"));
     if (mContext.navigator != nullptr) {
-        const auto column =
-            mContext.navigator->BuildColumn(this, TScreenId::Tool, QRect(4, 8, 82, 65), 76, [this] {
+        const auto column = mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Tool, QRect(4, 8, 82, 65), 76,
+            [this] {
                 if (!CanLeave()) {
                     return false;
                 }
                 LeaveScreen();
                 return true;
-            });
+            },
+            mItems);
         for (const auto& [entry, control] : column) {
             if (entry->id != TScreenId::Tool) {
                 mNavigation.push_back(control);
             }
-            const QString caption = QString::fromStdString(entry->caption);
-            if (auto* tab = qobject_cast<QTabBar*>(control)) {
-                Add<CTabControlItem>(entry->key, tab, caption);
-            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                Add<CButtonItem>(entry->key, button, caption);
-            }
         }
     }
-    mFeedRateLabel = new QLabel(this);
-    mFeedRateLabel->setObjectName("FeedRateLabel");
-    mFeedRateLabel->setGeometry(8, 610, 80, 80);
-    mFeedRateLabel->setWordWrap(true);
-    mFeedRateLabel->setStyleSheet("color: red;");
-    QFont feedFont = mFeedRateLabel->font();
-    feedFont.setPixelSize(27);
-    mFeedRateLabel->setFont(feedFont);
+    mFeedRateLabel = MakeFeedRateLabel(QRect(8, 610, 80, 80), true, 27);
 
     // The group box ends at the form's right edge.
     mSelectionBox = new QGroupBox(Text("Tool Selection"), this);

@@ -11,22 +11,26 @@
 
 #include "UI/App/MainScreens.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/Statusscreen.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace screentest {
 
-// A context over the program's settings and the current language with nothing else in it: a
-// screen made outside the registry keeps a job session of its own, has no navigator and no
-// machine.
+// A context over the program's settings, the current language, and the program's access lock
+// and wait form as the test set them before: a screen made outside the registry keeps a job
+// session of its own, has no navigator and no machine.
 inline TScreenContext ProgramContext() {
     TScreenContext context;
     context.settings = &NSetup::Program();
     context.language = [] { return CLanguage::Current(); };
+    context.accessLock = TPasswordForm::Program();
+    context.waitForm = TStatusForm::Program();
     return context;
 }
 
