@@ -1,12 +1,14 @@
 #pragma once
 // The program's main screens, registered once each in the navigation column's order: Job, Setup,
 // Tool, Material, Frame, Calibration, Maintenance, Diagnostics. This is the one place that knows
-// a main screen's class: the frame and calibration screens are made here; the job screen's
-// factory comes from the program, which builds its environment and run side around it; a screen
-// with no factory here is not built yet (its navigation entry disabled, named once in the log).
+// a main screen's class: each screen is one row of MainScreens.cpp's table (id, names, the
+// setting that guards it, factory, text export, the dialogs it opens); the job screen's factory
+// comes from the program, which builds its environment and run side around it; a screen with no
+// factory is not built yet (its navigation entry disabled, named once in the log).
 //
-// Beside the registry stands the dialogs' own list, in the translation walk's order; the walk
-// is the splash screen, the main screens of the registry, then these.
+// The translation walk is the splash screen, the main screens of the registry, then the
+// dialogs: each screen's and the program's own forms' (busy box, shutdown dialog, access lock),
+// in their places of the walk.
 
 #include <map>
 #include <string>
@@ -30,7 +32,9 @@ using TScreenMakers = std::map<TScreenId, TScreenMaker>;
 // (BindJobScreenNavigation) when it is made.
 void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers = {});
 
-// The dialogs of the translation walk, in its order.
+// The dialogs of the translation walk, in its order, with their exports.
+const std::vector<TDialogEntry>& WalkDialogs();
+// Their names.
 const std::vector<std::string>& DialogNames();
 
 // The dialogs the program's forms make at start-up are built; these are not, and the program's

@@ -226,8 +226,10 @@ void TPasswordForm::ChangePassword(QWidget* setupScreen) {
     mUnlocked = wasUnlocked || granted;
 }
 
-void TPasswordForm::ExportTexts(CLanguage& language) {
-    language.ExportForm(kSection, mItems);
+void TPasswordForm::RegisterTexts() {
+    if (mLanguage != nullptr) {
+        mLanguage->ExportForm(kSection, mItems);
+    }
 }
 
 void TPasswordForm::TranslateTexts() {

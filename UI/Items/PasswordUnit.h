@@ -49,7 +49,8 @@ public:
     void ChangePassword(QWidget* setupScreen);
     void Lock() { mUnlocked = false; }
     bool IsUnlocked() const { return mUnlocked; }
-    void ExportTexts(CLanguage& language);
+    // Writes the texts to the workbook of the language it was made with (none: nothing).
+    void RegisterTexts();
 
     // The challenge shown the last time the dialog asked.
     const std::string& GetChallenge() const { return mChallenge; }

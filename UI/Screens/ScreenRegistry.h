@@ -23,12 +23,22 @@
 #include "UI/Items/Textitemunit.h"
 #include "UI/Screens/ScreenContext.h"
 
+class CLanguage;
 class QFont;
 class QLabel;
 class QWidget;
 
 // The main screens, in the navigation column's order.
 enum class TScreenId { Job, Setup, Tool, Material, Frame, Calibration, Maintenance, Diagnostics };
+
+// A dialog of the translation walk: its class name, its place in the walk (the workbooks' order
+// as they were first written) and its export to the current language's workbook (empty: not
+// built; the walk names it in the log and passes it over).
+struct TDialogEntry {
+    std::string name;
+    int walkPlace = 0;
+    std::function<void(CLanguage& language)> exportTexts;
+};
 
 struct TScreenEntry {
     using TFactory = std::function<std::unique_ptr<QWidget>(TScreenContext& context)>;
@@ -50,6 +60,8 @@ struct TScreenEntry {
     // none), and whether what the screen owns (its dialogs) is guarded with it.
     int32_t NSetup::*protect = nullptr;
     bool guardsOwned = false;
+    // The dialogs the screen opens, for the translation walk.
+    std::vector<TDialogEntry> dialogs;
 };
 
 // A navigation column: each entry with its control, in order.
