@@ -292,24 +292,14 @@ void BindJobScreenNavigation(TJobForm& form, TScreenRegistry& registry) {
         auto* setup = dynamic_cast<TSetupForm*>(registry.Screen(TScreenId::Setup));
         return setup != nullptr && setup->BackupSystemClick(false);
     };
-    int top = kJobColumnTop;
-    for (const TScreenEntry& entry : registry.Entries()) {
-        if (entry.id != TScreenId::Frame || !registry.IsBuilt(entry.id)) {
-            continue;
-        }
-        auto* button = new QPushButton(QString::fromStdString(entry.caption), &form);
-        button->setObjectName(QString::fromStdString(entry.control));
-        button->setGeometry(kJobColumnLeft, top, kJobEntryWidth, kJobEntryHeight);
-        button->setFocusPolicy(Qt::NoFocus);
-        top += kJobEntryHeight + 4;
-        const TScreenId target = entry.id;
-        QObject::connect(button, &QPushButton::clicked, &form, [&form, &registry, target] {
-            if (form.Activation().LeaveForScreen()) {
-                registry.Show(target, &form);
-            }
-        });
+    // Below the start/stop panel's Setup button, the shorter column of the registry's: Frame.
+    const TNavigationColumn column = registry.BuildColumn(
+        &form, TScreenId::Job,
+        QRect(kJobColumnLeft, kJobColumnTop, kJobEntryWidth, kJobEntryHeight), kJobEntryHeight + 4,
+        [&form] { return form.Activation().LeaveForScreen(); }, {TScreenId::Frame});
+    for (const auto& [entry, control] : column) {
         // The entry leads away from the job: it locks with the editing controls.
-        form.Panel().AddNavigationEntry(button);
-        button->show();
+        form.Panel().AddNavigationEntry(control);
+        control->show();
     }
 }

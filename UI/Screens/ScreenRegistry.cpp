@@ -129,11 +129,16 @@ constexpr const char* kNavigationColumn = "navigationColumn";
 
 }  // namespace
 
-std::vector<std::pair<const TScreenEntry*, QWidget*>> TScreenRegistry::BuildColumn(
-    QWidget* screen, TScreenId self, QRect first, int step, std::function<bool()> leaving) {
-    std::vector<std::pair<const TScreenEntry*, QWidget*>> column;
+TNavigationColumn TScreenRegistry::BuildColumn(QWidget* screen, TScreenId self, QRect first,
+                                               int step, std::function<bool()> leaving,
+                                               const std::vector<TScreenId>& only) {
+    TNavigationColumn column;
     QRect place = first;
     for (const TScreenEntry& entry : mEntries) {
+        if (!only.empty() &&
+            (std::find(only.begin(), only.end(), entry.id) == only.end() || !IsBuilt(entry.id))) {
+            continue;
+        }
         QWidget* control = nullptr;
         if (entry.id == self) {
             auto* tab = new QTabBar(screen);

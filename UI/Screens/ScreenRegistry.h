@@ -81,9 +81,11 @@ public:
     // entry is a button that asks `leaving` (the screen's own leave: validate, save; false: the
     // screen stays) and then shows its screen in this one's place, disabled when that screen is
     // not built. Answers the entries' controls in order, for the screen's caption items.
-    virtual std::vector<std::pair<const TScreenEntry*, QWidget*>> BuildColumn(
-        QWidget* screen, TScreenId self, QRect first, int step,
-        std::function<bool()> leaving = {}) = 0;
+    // `only` names the screens of a shorter column (the job screen's): those of them built, in
+    // the registry's order; empty: every screen.
+    virtual TNavigationColumn BuildColumn(QWidget* screen, TScreenId self, QRect first, int step,
+                                          std::function<bool()> leaving = {},
+                                          const std::vector<TScreenId>& only = {}) = 0;
 
     // The column (BuildColumn) with the caption item of each control appended to `items`: the
     // screen's own tab a CTabControlItem, each button a CButtonItem, under the entry's key and
@@ -120,9 +122,9 @@ public:
 
     bool Show(TScreenId id, QWidget* from) override;
     bool IsBuilt(TScreenId id) const override;
-    std::vector<std::pair<const TScreenEntry*, QWidget*>> BuildColumn(
-        QWidget* screen, TScreenId self, QRect first, int step,
-        std::function<bool()> leaving = {}) override;
+    TNavigationColumn BuildColumn(QWidget* screen, TScreenId self, QRect first, int step,
+                                  std::function<bool()> leaving = {},
+                                  const std::vector<TScreenId>& only = {}) override;
 
     // Destroys the screens made, last made first.
     void Clear();
