@@ -44,7 +44,7 @@ constexpr int kJobEntryHeight = 30;
 // collaborators it captures, its text export and the dialogs it opens. Adding a screen is a row
 // here (and its id in TScreenId).
 
-TScreenEntry JobScreen(TScreenRegistry&) {
+TScreenEntry JobScreen(TScreenRegistry&, TScreenParts*) {
     return {.id = TScreenId::Job,
             .formName = "TJobForm",
             .key = "BTN_JOB",
@@ -57,15 +57,16 @@ TScreenEntry JobScreen(TScreenRegistry&) {
                         {"TTempPreviewFrame", 6, {}}}};
 }
 
-TScreenEntry SetupScreen(TScreenRegistry&) {
+TScreenEntry SetupScreen(TScreenRegistry&, TScreenParts* parts) {
     return {
         .id = TScreenId::Setup,
         .formName = "TSetupForm",
         .key = "BTN_SETUP",
         .caption = "Setup",
         .control = "SetupButton",
-        .factory = [](TScreenContext& context) -> std::unique_ptr<QWidget> {
-            auto screen = std::make_unique<TSetupForm>(context, MakeSetupMachine(context.machine));
+        .factory = [parts](TScreenContext& context) -> std::unique_ptr<QWidget> {
+            auto screen = std::make_unique<TSetupForm>(context, MakeSetupMachine(context.machine),
+                                                       parts != nullptr ? &parts->setup : nullptr);
             // The restore program is built beside Tarvo.
             screen->SetRestoreProgram(
                 (QCoreApplication::applicationDirPath() + "/Revertix").toStdString());
@@ -86,7 +87,7 @@ TScreenEntry SetupScreen(TScreenRegistry&) {
                      [](CLanguage& language) { TUpdateSoftwareForm(&language).RegisterTexts(); }}}};
 }
 
-TScreenEntry ToolScreen(TScreenRegistry&) {
+TScreenEntry ToolScreen(TScreenRegistry&, TScreenParts*) {
     return {
         .id = TScreenId::Tool,
         .formName = "TToolForm",
@@ -117,7 +118,7 @@ TScreenEntry ToolScreen(TScreenRegistry&) {
                      }}}};
 }
 
-TScreenEntry MaterialScreen(TScreenRegistry&) {
+TScreenEntry MaterialScreen(TScreenRegistry&, TScreenParts*) {
     return {.id = TScreenId::Material,
             .formName = "TMaterialForm",
             .key = "BTN_MATERIAL",
@@ -131,7 +132,7 @@ TScreenEntry MaterialScreen(TScreenRegistry&) {
             .dialogs = {{"TLmatidForm", 9, {}}, {"TAddMaterialForm", 15, {}}}};
 }
 
-TScreenEntry FrameScreen(TScreenRegistry&) {
+TScreenEntry FrameScreen(TScreenRegistry&, TScreenParts*) {
     return {.id = TScreenId::Frame,
             .formName = "TFrameForm",
             .key = "BTN_FRAME",
@@ -144,7 +145,7 @@ TScreenEntry FrameScreen(TScreenRegistry&) {
             .protect = &NSetup::ProtectFrame};
 }
 
-TScreenEntry CalibrationScreen(TScreenRegistry&) {
+TScreenEntry CalibrationScreen(TScreenRegistry&, TScreenParts*) {
     return {.id = TScreenId::Calibration,
             .formName = "TCalibrationForm",
             .key = "BTN_CALIBRATION",
@@ -161,7 +162,7 @@ TScreenEntry CalibrationScreen(TScreenRegistry&) {
             .dialogs = {{"TSpindleRefToChuckForm", 14, {}}}};
 }
 
-TScreenEntry MaintenanceScreen(TScreenRegistry&) {
+TScreenEntry MaintenanceScreen(TScreenRegistry&, TScreenParts*) {
     return {.id = TScreenId::Maintenance,
             .formName = "TMaintenanceForm",
             .key = "BTN_MAINTENANCE",
@@ -177,7 +178,7 @@ TScreenEntry MaintenanceScreen(TScreenRegistry&) {
             .protect = &NSetup::ProtectMaint};
 }
 
-TScreenEntry DiagnosticsScreen(TScreenRegistry& registry) {
+TScreenEntry DiagnosticsScreen(TScreenRegistry& registry, TScreenParts* parts) {
     return {
         .id = TScreenId::Diagnostics,
         .formName = "TDiagnosticsForm",
@@ -201,7 +202,7 @@ TScreenEntry DiagnosticsScreen(TScreenRegistry& registry) {
 }
 
 // The main screens in the navigation column's order.
-constexpr TScreenEntry (*kMainScreens[])(TScreenRegistry& registry) = {
+constexpr TScreenEntry (*kMainScreens[])(TScreenRegistry& registry, TScreenParts* parts) = {
     JobScreen,   SetupScreen,       ToolScreen,        MaterialScreen,
     FrameScreen, CalibrationScreen, MaintenanceScreen, DiagnosticsScreen};
 
@@ -221,9 +222,9 @@ std::vector<TDialogEntry> ProgramDialogs() {
 
 }  // namespace
 
-void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers) {
+void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers, TScreenParts* parts) {
     for (const auto& row : kMainScreens) {
-        TScreenEntry entry = row(registry);
+        TScreenEntry entry = row(registry, parts);
         auto made = makers.find(entry.id);
         if (made != makers.end()) {
             entry.factory = made->second.factory;

@@ -14,10 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "UI/Diagnostics/DiagnosticsLinks.h"
 #include "UI/Screens/ScreenRegistry.h"
+#include "UI/Setup/SetupLinks.h"
 
 class QWidget;
 class TJobForm;
+
+// What one screen alone needs of the program, captured by that screen's factory and read when
+// used (the caller keeps it while the registry lives and may set it later: the job screen's
+// factory sets the probe test job once the job screen is made).
+struct TScreenParts {
+    TSetupLinks setup;
+    TDiagnosticsLinks diagnostics;
+};
 
 // How a screen is made and exports its texts, for the screens the caller makes (the program's
 // job screen over its environment; a test's own screens).
@@ -27,10 +37,11 @@ struct TScreenMaker {
 };
 using TScreenMakers = std::map<TScreenId, TScreenMaker>;
 
-// Registers the eight main screens: the frame screen made here, the screens of `makers` by
-// theirs, the others not built. The job screen gets its entries of the navigation column
-// (BindJobScreenNavigation) when it is made.
-void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers = {});
+// Registers the eight main screens: each made by its row's factory or, for the screens of
+// `makers`, by theirs. `parts`: what the screens alone need (null: nothing). The job screen gets
+// its entries of the navigation column (BindJobScreenNavigation) when it is made.
+void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers = {},
+                         TScreenParts* parts = nullptr);
 
 // The dialogs of the translation walk, in its order, with their exports.
 const std::vector<TDialogEntry>& WalkDialogs();

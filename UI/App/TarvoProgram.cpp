@@ -237,17 +237,21 @@ int TarvoMain(int argc, char** argv) {
                 context.motion = machine->GetMotionBoard();
                 context.messages = &messages;
                 context.hostLink = program.GetHostContext();
-                context.restartHostLink = [&program] { program.RestartHostLink(); };
-                context.ownAddress = [&program] { return program.FindOwnAddress(); };
+                // What one screen alone needs, captured by its factory.
+                TScreenParts parts;
+                parts.setup.restartHostLink = [&program] { program.RestartHostLink(); };
+                parts.setup.ownAddress = [&program] { return program.FindOwnAddress(); };
                 if (CDatabase* frames = program.GetFrameLibrary()) {
-                    context.importFrameFile = [frames](const std::string& path) {
+                    parts.setup.importFrameFile = [frames](const std::string& path) {
                         frames->ImportFrameFile(path);
                     };
                 }
-                context.frameEditorVersion = program.GetFrameEditor().VersionText;
-                context.remoteSupport = program.GetOptions().Settings.RemoteSupport;
-                context.remoteSupportProcess = program.GetOptions().Settings.RemoteSupportProcess;
-                context.updateServer = program.GetOptions().Settings.UpdateServer;
+                parts.setup.frameEditorVersion = program.GetFrameEditor().VersionText;
+                parts.setup.remoteSupport = program.GetOptions().Settings.RemoteSupport;
+                parts.setup.remoteSupportProcess =
+                    program.GetOptions().Settings.RemoteSupportProcess;
+                parts.setup.updateServer = program.GetOptions().Settings.UpdateServer;
+                parts.diagnostics.runSettings = &runSettings;
                 if (NHardwareMonitor* monitor = program.GetMonitor()) {
                     context.watchCycle = [monitor](NCycle* cycle) {
                         if (cycle != nullptr) {
@@ -257,7 +261,6 @@ int TarvoMain(int argc, char** argv) {
                         }
                     };
                 }
-                context.runSettings = &runSettings;
                 context.monitorNotify = [&monitorRelay](QObject* receiver) -> QObject* {
                     if (monitorRelay == nullptr) {
                         return nullptr;
@@ -274,7 +277,7 @@ int TarvoMain(int argc, char** argv) {
                     jobRun = MakeJobScreenRun(*form, program, monitorRelay, &runSettings);
                     screenContext.calibrationJobs =
                         jobRun != nullptr ? &jobRun->CalibrationJobs() : nullptr;
-                    screenContext.probeTestJob = [screen = form.get()] {
+                    parts.diagnostics.probeTestJob = [screen = form.get()] {
                         screen->Activation().UserProbeTestLoopMode();
                     };
                     return form;
@@ -286,7 +289,7 @@ int TarvoMain(int argc, char** argv) {
                     texts.language = screenContext.language;
                     TJobForm(texts, jobEnvironment, nullptr, false).RegisterTexts();
                 };
-                RegisterMainScreens(screens, {{TScreenId::Job, job}});
+                RegisterMainScreens(screens, {{TScreenId::Job, job}}, &parts);
                 TProgramForms forms(actions, screens);
                 QWidget* main = forms.GetMainForm();
                 // A new probe's settings reset by the monitor: the calibration screen runs the
@@ -342,7 +345,7 @@ int TarvoMain(int argc, char** argv) {
                 companions.reset();
                 monitorRelay.reset();
                 context.calibrationJobs = nullptr;
-                context.probeTestJob = nullptr;
+                parts.diagnostics.probeTestJob = nullptr;
                 jobRun.reset();
                 TBlankForm::SetCloseQuestion(nullptr);
                 TBlankForm::SetTerminate(nullptr);

@@ -462,8 +462,8 @@ void TDiagnosticsForm::TestProbeButtonClick() {
         }
         mContext.navigator->Show(TScreenId::Job, this);
     }
-    if (mContext.probeTestJob) {
-        mContext.probeTestJob();
+    if (mLinks != nullptr && mLinks->probeTestJob) {
+        mLinks->probeTestJob();
     }
 }
 

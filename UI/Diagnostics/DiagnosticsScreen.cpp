@@ -85,11 +85,14 @@ constexpr TPageDeclaration kPages[] = {
 
 TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
                                    std::unique_ptr<TDiagnosticsMachine> machine, QWidget* owner,
-                                   std::function<void()> materialRowsReload)
+                                   std::function<void()> materialRowsReload,
+                                   const TDiagnosticsLinks* links)
     : TBlankForm(owner, 5),
       mContext(context),
+      mLinks(links),
       mMachine(std::move(machine)),
-      mRunSettings(context.runSettings != nullptr ? context.runSettings : &mOwnRunSettings) {
+      mRunSettings(links != nullptr && links->runSettings != nullptr ? links->runSettings
+                                                                     : &mOwnRunSettings) {
     mMaterialRowsReload = std::move(materialRowsReload);
     mModeValue = mRunSettings->operationMode.load();
     mRefresh = std::make_unique<TDiagnosticsRefresh>(*this, mMachine.get());

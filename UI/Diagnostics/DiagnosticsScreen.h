@@ -27,6 +27,7 @@
 
 #include "UI/Diagnostics/DiagnosticsDisplays.h"
 #include "UI/Diagnostics/DiagnosticsErrorLog.h"
+#include "UI/Diagnostics/DiagnosticsLinks.h"
 #include "UI/Diagnostics/DiagnosticsMachine.h"
 #include "UI/Diagnostics/DiagnosticsRefresh.h"
 #include "UI/Items/ListEntries.h"
@@ -104,9 +105,10 @@ public:
 
     // `machine` may be null (no machine object). `materialRowsReload`: how the material screen
     // shows its rows anew after Restore All (made where the screens are put together; empty:
-    // nothing to do).
+    // nothing to do). `links`: what the screen alone is handed, kept (null: none).
     TDiagnosticsForm(TScreenContext& context, std::unique_ptr<TDiagnosticsMachine> machine,
-                     QWidget* owner = nullptr, std::function<void()> materialRowsReload = {});
+                     QWidget* owner = nullptr, std::function<void()> materialRowsReload = {},
+                     const TDiagnosticsLinks* links = nullptr);
     ~TDiagnosticsForm() override;
 
     void RegisterTexts();
@@ -261,6 +263,7 @@ private:
     void AcknowledgeForced(const char* control);
 
     TScreenContext& mContext;
+    const TDiagnosticsLinks* mLinks;
     std::unique_ptr<TDiagnosticsMachine> mMachine;
     TItemList mItems;
     std::unique_ptr<TDiagnosticsRefresh> mRefresh;

@@ -200,8 +200,8 @@ void TSetupForm::UpdateSoftwareClick() {
     int failed = 0;
     const std::vector<std::string> frames = FilesOf(drive + "/Frames", ".frame");
     for (const std::string& name : frames) {
-        if (mContext.importFrameFile) {
-            mContext.importFrameFile(drive + "/Frames/" + name);
+        if (mLinks.importFrameFile) {
+            mLinks.importFrameFile(drive + "/Frames/" + name);
             NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Update: frame %s imported.",
                         name.c_str());
         } else {
@@ -267,7 +267,7 @@ void TSetupForm::UpdateSoftwareClick() {
 
 bool TSetupForm::LaunchRemoteSupportClick() {
     GetStatusBar()->setFocus();
-    const std::string& program = mContext.remoteSupport;
+    const std::string& program = mLinks.remoteSupport;
     std::error_code ec;
     if (program.empty() || !std::filesystem::exists(program, ec)) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 2, "No remote-support program%s%s.",
@@ -288,9 +288,9 @@ bool TSetupForm::LaunchRemoteSupportClick() {
     }
     // Without a program of its own to wait for, the started program runs while its process or
     // one it started runs (a script's process is its shell's).
-    const bool ownProcess = mContext.remoteSupportProcess.empty();
+    const bool ownProcess = mLinks.remoteSupportProcess.empty();
     const std::string sought = ownProcess ? std::filesystem::path(program).filename().string()
-                                          : mContext.remoteSupportProcess;
+                                          : mLinks.remoteSupportProcess;
     enum class TOutcome { Up, Ended, TimedOut };
     TOutcome outcome = TOutcome::TimedOut;
     const auto wait = [&outcome, &sought, ownProcess, pid = started.pid] {
@@ -363,7 +363,7 @@ void TSetupForm::InternetUpdateButtonClick() {
     if (mInternetUpdate == nullptr) {
         mInternetUpdate = new TInternetUpdateForm(mContext.Language(), this);
     }
-    mInternetUpdate->SetServer(mContext.updateServer);
+    mInternetUpdate->SetServer(mLinks.updateServer);
     mInternetUpdate->SetMachine(mMachine != nullptr ? mMachine->GetSerialNumber() : std::string(),
                                 mMachine != nullptr ? mMachine->GetTechnicianType() : 0);
     mInternetUpdate->SetPackageKey(mPackageKey);

@@ -112,11 +112,19 @@ QString Caption(const char* text) {
     return QString::fromUtf8(text);
 }
 
+const TSetupLinks& NoLinks() {
+    static const TSetupLinks none;
+    return none;
+}
+
 }  // namespace
 
 TSetupForm::TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> machine,
-                       QWidget* owner)
-    : TBlankForm(owner), mContext(context), mMachine(std::move(machine)) {
+                       const TSetupLinks* links, QWidget* owner)
+    : TBlankForm(owner),
+      mContext(context),
+      mLinks(links != nullptr ? *links : NoLinks()),
+      mMachine(std::move(machine)) {
     SetSettings(mContext.settings);
     setWindowTitle("Setup Screen");
     setObjectName("SetupForm");
@@ -1060,9 +1068,9 @@ void TSetupForm::UpdateHostRows(uint16_t key) {
     if (mPages->currentIndex() != kCommPage) {
         return;
     }
-    if (key == 0 && mContext.ownAddress) {
+    if (key == 0 && mLinks.ownAddress) {
         std::memset(mLocalAddress, 0, sizeof mLocalAddress);
-        const std::string own = mContext.ownAddress();
+        const std::string own = mLinks.ownAddress();
         std::strncpy(mLocalAddress, own.c_str(), sizeof mLocalAddress - 1);
     }
     connection->control->show();
@@ -1285,11 +1293,11 @@ void TSetupForm::ShowVersions() {
     };
     mVersionValues[0]->setText(QString::fromStdString(Settings().UserInterfaceVersion));
     ini.WriteString(kSectionName, "UserInterface", fromFourth(Settings().UserInterfaceVersion));
-    mVersionValues[1]->setText(QString::fromStdString(mContext.frameEditorVersion));
+    mVersionValues[1]->setText(QString::fromStdString(mLinks.frameEditorVersion));
     // "<not installed>" is no version: it is written as none.
-    const bool editor = mContext.frameEditorVersion.rfind("= ", 0) == 0;
+    const bool editor = mLinks.frameEditorVersion.rfind("= ", 0) == 0;
     ini.WriteString(kSectionName, "FrameEditor",
-                    editor ? fromFourth(mContext.frameEditorVersion) : std::string());
+                    editor ? fromFourth(mLinks.frameEditorVersion) : std::string());
 
     const char* keys[3] = {"CorvanServer", "BnRPLC", "BnRRuntime"};
     const bool offline = mMachine == nullptr || mMachine->IsOffline();
@@ -1337,7 +1345,7 @@ bool TSetupForm::RestartHostLinkIfChanged() {
         return false;
     }
     mHostSnapshot = now;
-    if (!mContext.restartHostLink) {
+    if (!mLinks.restartHostLink) {
         NLog::Write(SetupLog(), NLogCategory::Ui, 2,
                     "The host settings changed; there is no host link to restart.");
         return false;
@@ -1345,12 +1353,12 @@ bool TSetupForm::RestartHostLinkIfChanged() {
     NLog::Write(SetupLog(), NLogCategory::Ui, 3, "Restarting the host link.");
     TStatusForm* wait = mContext.waitForm;
     if (wait == nullptr) {
-        mContext.restartHostLink();
+        mLinks.restartHostLink();
         return true;
     }
     wait->GetStatus()->setText(mInitializingCommunications->GetText());
     TStatusThread worker(wait);
-    worker.SetCallback([this](TStatusThread&) { mContext.restartHostLink(); });
+    worker.SetCallback([this](TStatusThread&) { mLinks.restartHostLink(); });
     worker.Resume();
     wait->exec();
     return true;

@@ -29,6 +29,7 @@
 #include "UI/Backup/SystemBackup.h"
 #include "UI/Items/Textitemunit.h"
 #include "UI/Setup/HostSnapshot.h"
+#include "UI/Setup/SetupLinks.h"
 #include "UI/Setup/SetupMachine.h"
 #include "UI/Setup/SetupRows.h"
 #include "UI/Shell/Blankscreen.h"
@@ -66,9 +67,10 @@ public:
     // The folder the operator picks (none: cancelled). The default asks through QFileDialog.
     using TFolderChooser = std::function<std::optional<std::string>(QWidget* parent)>;
 
-    // `machine` may be null (no machine object).
+    // `machine` may be null (no machine object); `links`: what the screen alone is handed, kept
+    // (null: none).
     TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> machine,
-               QWidget* owner = nullptr);
+               const TSetupLinks* links = nullptr, QWidget* owner = nullptr);
     ~TSetupForm() override;
 
     void RegisterTexts();
@@ -234,6 +236,7 @@ private:
     };
 
     TScreenContext& mContext;
+    const TSetupLinks& mLinks;
     std::unique_ptr<TSetupMachine> mMachine;
     TItemList mItems;
     std::vector<std::unique_ptr<CListGroup>> mGroups;

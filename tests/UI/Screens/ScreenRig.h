@@ -47,7 +47,7 @@ struct ScreenRig {
         makers[TScreenId::Job].factory = [&environment](TScreenContext& screens) {
             return std::unique_ptr<QWidget>(std::make_unique<TJobForm>(screens, environment));
         };
-        RegisterMainScreens(registry, std::move(makers));
+        RegisterMainScreens(registry, std::move(makers), &parts);
     }
 
     // The screen shown through the registry, in the place of the one on display.
@@ -62,6 +62,9 @@ struct ScreenRig {
     NScriptedMessageService messages;
     TJobSession session{&gJobQueue};
     TScreenContext context = ProgramContext();
+    // What one screen alone is handed (the setup screen's links, the diagnostics screen's), read
+    // by the screens when used: a test sets them before or after the screen is made.
+    TScreenParts parts;
     TScreenRegistry registry{context};
 };
 
