@@ -34,17 +34,24 @@ TProgramForms::TProgramForms(TShutdownActions& actions, TScreenRegistry& registr
     registry.LogUnbuilt();
     mStatus = std::make_unique<TStatusForm>();
     TStatusForm::SetProgram(mStatus.get());
+    context.waitForm = mStatus.get();
     mBusyBox = std::make_unique<TBusyBoxScreen>(language);
     mShutdown = std::make_unique<TShutdownForm>(actions, mBusyBox.get(), language);
     mShutdown->InstallAsCloseQuestion();
     mPassword = std::make_unique<TPasswordForm>(settings, language);
+    // The keypads ask the program's lock; the screens the context's, which guards each
+    // registered screen made from now on by its entry's protect setting.
     TPasswordForm::SetProgram(mPassword.get());
+    context.accessLock = mPassword.get();
+    mContext = &context;
     for (const std::string& name : DialogsNotBuilt()) {
         NLog::Write(kFormsLog, NLogCategory::Init, 4, "%s is not built; passed over", name.c_str());
     }
 }
 
 TProgramForms::~TProgramForms() {
+    mContext->accessLock = nullptr;
+    mContext->waitForm = nullptr;
     TPasswordForm::SetProgram(nullptr);
     mPassword.reset();
     mShutdown.reset();

@@ -1,7 +1,8 @@
 #pragma once
 // The program's forms after the start-up: the main form is the registry's job screen (the base
 // form when the registry has none built); the wait form, busy box, shutdown dialog and access
-// lock are made here; the main screens and dialogs not built yet are named once in the log.
+// lock are made here and handed to the screens through the registry's context while they live;
+// the main screens and dialogs not built yet are named once in the log.
 // Made and destroyed on the GUI thread.
 
 #include <QWidget>
@@ -11,6 +12,7 @@ class TBlankForm;
 class TBusyBoxScreen;
 class TPasswordForm;
 class TScreenRegistry;
+struct TScreenContext;
 class TShutdownActions;
 class TShutdownForm;
 class TStatusForm;
@@ -30,6 +32,7 @@ public:
 
 private:
     QWidget* mMainForm = nullptr;
+    TScreenContext* mContext = nullptr;
     std::unique_ptr<TBlankForm> mBaseForm;
     std::unique_ptr<TStatusForm> mStatus;
     std::unique_ptr<TBusyBoxScreen> mBusyBox;

@@ -1,21 +1,33 @@
 #pragma once
 // The program's main screens, registered once each in the navigation column's order: Job, Setup,
 // Tool, Material, Frame, Calibration, Maintenance, Diagnostics. This is the one place that knows
-// a main screen's class: the frame and calibration screens are made here; the job screen's
-// factory comes from the program, which builds its environment and run side around it; a screen
-// with no factory here is not built yet (its navigation entry disabled, named once in the log).
+// a main screen's class: each screen is one row of MainScreens.cpp's table (id, names, the
+// setting that guards it, factory, text export, the dialogs it opens); the job screen's factory
+// comes from the program, which builds its environment and run side around it; a screen with no
+// factory is not built yet (its navigation entry disabled, named once in the log).
 //
-// Beside the registry stands the dialogs' own list, in the translation walk's order; the walk
-// is the splash screen, the main screens of the registry, then these.
+// The translation walk is the splash screen, the main screens of the registry, then the
+// dialogs: each screen's and the program's own forms' (busy box, shutdown dialog, access lock),
+// in their places of the walk.
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "UI/Diagnostics/DiagnosticsLinks.h"
 #include "UI/Screens/ScreenRegistry.h"
+#include "UI/Setup/SetupLinks.h"
 
 class QWidget;
 class TJobForm;
+
+// What one screen alone needs of the program, captured by that screen's factory and read when
+// used (the caller keeps it while the registry lives and may set it later: the job screen's
+// factory sets the probe test job once the job screen is made).
+struct TScreenParts {
+    TSetupLinks setup;
+    TDiagnosticsLinks diagnostics;
+};
 
 // How a screen is made and exports its texts, for the screens the caller makes (the program's
 // job screen over its environment; a test's own screens).
@@ -25,12 +37,15 @@ struct TScreenMaker {
 };
 using TScreenMakers = std::map<TScreenId, TScreenMaker>;
 
-// Registers the eight main screens: the frame screen made here, the screens of `makers` by
-// theirs, the others not built. The job screen gets its entries of the navigation column
-// (BindJobScreenNavigation) when it is made.
-void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers = {});
+// Registers the eight main screens: each made by its row's factory or, for the screens of
+// `makers`, by theirs. `parts`: what the screens alone need (null: nothing). The job screen gets
+// its entries of the navigation column (BindJobScreenNavigation) when it is made.
+void RegisterMainScreens(TScreenRegistry& registry, TScreenMakers makers = {},
+                         TScreenParts* parts = nullptr);
 
-// The dialogs of the translation walk, in its order.
+// The dialogs of the translation walk, in its order, with their exports.
+const std::vector<TDialogEntry>& WalkDialogs();
+// Their names.
 const std::vector<std::string>& DialogNames();
 
 // The dialogs the program's forms make at start-up are built; these are not, and the program's

@@ -12,19 +12,10 @@
 #include "UI/App/InitThreadUnit.h"
 #include "UI/App/MainScreens.h"
 #include "UI/App/ProgramObjects.h"
-#include "UI/Backup/DownloadForm.h"
-#include "UI/Backup/InternetUpdateForm.h"
-#include "UI/Backup/RestoreBackupForm.h"
-#include "UI/Backup/UpdateSoftwareForm.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/Languageunit.h"
-#include "UI/Items/PasswordUnit.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
-#include "UI/Setup/CommLogForm.h"
-#include "UI/Shell/Busyboxform.h"
-#include "UI/Shell/Shutdownunit.h"
-#include "UI/Tools/ToolDetailForm.h"
 #include "src/utils/core/NLog.h"
 
 namespace {
@@ -45,36 +36,19 @@ const char* const kStageTexts[] = {nullptr,
 
 // guards gExporters, gExported, gMissing
 std::mutex gWalkLock;
+// The splash screen's own export and the dialogs' of the walk (MainScreens.cpp: each screen's
+// entry names the dialogs it opens); a test may set its own.
 std::map<std::string, TSplashForm::TExporter>& Exporters() {
-    static std::map<std::string, TSplashForm::TExporter> exporters = {
-        {"TSplashForm", [](CLanguage&) { TSplashForm(nullptr).ExportTexts(); }},
-        {"TBusyBoxScreen",
-         [](CLanguage& language) { TBusyBoxScreen(&language).ExportTexts(language); }},
-        {"TCommLogForm", [](CLanguage& language) { TCommLogForm(&language).RegisterTexts(); }},
-        {"TShutdownForm",
-         [](CLanguage& language) {
-             TInertShutdownActions actions;
-             TShutdownForm(actions, nullptr, &language).ExportTexts(language);
-         }},
-        {"TPasswordForm",
-         [](CLanguage& language) {
-             TPasswordForm(NSetup::Program(), &language).ExportTexts(language);
-         }},
-        {"TToolDetailForm",
-         [](CLanguage& language) {
-             TScreenContext context;
-             context.settings = &NSetup::Program();
-             context.language = [&language] { return &language; };
-             TToolDetailForm(context, nullptr, 0, NToolDetailKinds::All().front()).RegisterTexts();
-         }},
-        {"TRestoreBackupForm",
-         [](CLanguage& language) { TRestoreBackupForm(&language).RegisterTexts(); }},
-        {"TDownloadForm", [](CLanguage& language) { TDownloadForm(&language).RegisterTexts(); }},
-        {"TInternetUpdateForm",
-         [](CLanguage& language) { TInternetUpdateForm(&language).RegisterTexts(); }},
-        {"TUpdateSoftwareForm",
-         [](CLanguage& language) { TUpdateSoftwareForm(&language).RegisterTexts(); }},
-    };
+    static std::map<std::string, TSplashForm::TExporter> exporters = [] {
+        std::map<std::string, TSplashForm::TExporter> all = {
+            {"TSplashForm", [](CLanguage&) { TSplashForm(nullptr).RegisterTexts(); }}};
+        for (const TDialogEntry& dialog : WalkDialogs()) {
+            if (dialog.exportTexts) {
+                all[dialog.name] = dialog.exportTexts;
+            }
+        }
+        return all;
+    }();
     return exporters;
 }
 // The main screens' exports; null: none is built.
@@ -280,7 +254,7 @@ void TSplashForm::ExportAllForms() {
     language.reset();
 }
 
-void TSplashForm::ExportTexts() {
+void TSplashForm::RegisterTexts() {
     if (CLanguage* language = CLanguage::Current()) {
         language->ExportForm(kSection, mItems);
     }

@@ -45,7 +45,7 @@ public:
     // The translation walk over the 26 screens; a screen not built yet is logged and passed.
     void ExportAllForms();
     // Exports the splash screen's own texts (translation mode).
-    void ExportTexts();
+    void RegisterTexts();
     // True when the start-up ran every step without a failure.
     bool Succeeded() const;
 

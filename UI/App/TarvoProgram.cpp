@@ -144,10 +144,11 @@ int RunTranslationWalk(TQtMessageService& messages) {
     return 0;
 }
 
-// What every main screen and dialog is handed: the program's objects, the machine, the run
-// settings, and the monitor's messages through the relay the job screen's run side makes.
-void FillScreenContext(TScreenContext& context, TProgramObjects& program, NMachine* machine,
-                       TQtMessageService& messages, TRunSettings& runSettings,
+// What every main screen and dialog is handed: the program's objects, the machine, and the
+// monitor's messages through the relay the job screen's run side makes; and what one screen
+// alone needs (the setup screen's links, the run settings), captured by its factory.
+void FillScreenContext(TScreenContext& context, TScreenParts& parts, TProgramObjects& program,
+                       NMachine* machine, TQtMessageService& messages, TRunSettings& runSettings,
                        std::unique_ptr<TMonitorRelay>& monitorRelay) {
     context.settings = &NSetup::Program();
     context.language = [] { return CLanguage::Current(); };
@@ -155,21 +156,21 @@ void FillScreenContext(TScreenContext& context, TProgramObjects& program, NMachi
     context.motion = machine->GetMotionBoard();
     context.messages = &messages;
     context.hostLink = program.GetHostContext();
-    context.restartHostLink = [&program] { program.RestartHostLink(); };
-    context.ownAddress = [&program] { return program.FindOwnAddress(); };
+    parts.setup.restartHostLink = [&program] { program.RestartHostLink(); };
+    parts.setup.ownAddress = [&program] { return program.FindOwnAddress(); };
     if (CDatabase* frames = program.GetFrameLibrary()) {
-        context.importFrameFile = [frames](const std::string& path) {
+        parts.setup.importFrameFile = [frames](const std::string& path) {
             frames->ImportFrameFile(path);
         };
     }
-    context.frameEditorVersion = program.GetFrameEditor().VersionText;
-    context.remoteSupport = program.GetOptions().Settings.RemoteSupport;
-    context.remoteSupportProcess = program.GetOptions().Settings.RemoteSupportProcess;
-    context.updateServer = program.GetOptions().Settings.UpdateServer;
+    parts.setup.frameEditorVersion = program.GetFrameEditor().VersionText;
+    parts.setup.remoteSupport = program.GetOptions().Settings.RemoteSupport;
+    parts.setup.remoteSupportProcess = program.GetOptions().Settings.RemoteSupportProcess;
+    parts.setup.updateServer = program.GetOptions().Settings.UpdateServer;
+    parts.diagnostics.runSettings = &runSettings;
     if (NHardwareMonitor* monitor = program.GetMonitor()) {
         context.watchCycle = MonitorWatch(monitor);
     }
-    context.runSettings = &runSettings;
     context.monitorNotify = [&monitorRelay](QObject* receiver) -> QObject* {
         if (monitorRelay == nullptr) {
             return nullptr;
@@ -184,7 +185,8 @@ void FillScreenContext(TScreenContext& context, TProgramObjects& program, NMachi
 // jobRun, the monitor's relay into monitorRelay), the form into jobForm; its texts from a
 // text-only instance.
 TScreenMaker MakeJobScreen(TMachineJobEnvironment& jobEnvironment, TProgramObjects& program,
-                           TRunSettings& runSettings, std::unique_ptr<TJobScreenRun>& jobRun,
+                           TRunSettings& runSettings, TScreenParts& parts,
+                           std::unique_ptr<TJobScreenRun>& jobRun,
                            std::unique_ptr<TMonitorRelay>& monitorRelay, TJobForm*& jobForm) {
     TScreenMaker job;
     job.factory = [&](TScreenContext& screenContext) -> std::unique_ptr<QWidget> {
@@ -192,7 +194,7 @@ TScreenMaker MakeJobScreen(TMachineJobEnvironment& jobEnvironment, TProgramObjec
         jobForm = form.get();
         jobRun = MakeJobScreenRun(*form, program, monitorRelay, &runSettings);
         screenContext.calibrationJobs = jobRun != nullptr ? &jobRun->CalibrationJobs() : nullptr;
-        screenContext.probeTestJob = [screen = form.get()] {
+        parts.diagnostics.probeTestJob = [screen = form.get()] {
             screen->Activation().UserProbeTestLoopMode();
         };
         return form;
@@ -242,11 +244,13 @@ int RunMainScreens(TProgramObjects& program, TSplashForm& splash, const std::str
     TJobSession session(&TJobSession::ProgramQueue());
     TScreenContext context;
     context.session = &session;
-    FillScreenContext(context, program, machine, messages, runSettings, monitorRelay);
+    TScreenParts parts;
+    FillScreenContext(context, parts, program, machine, messages, runSettings, monitorRelay);
     TScreenRegistry screens(context);
-    RegisterMainScreens(
-        screens, {{TScreenId::Job, MakeJobScreen(jobEnvironment, program, runSettings, jobRun,
-                                                 monitorRelay, jobForm)}});
+    RegisterMainScreens(screens,
+                        {{TScreenId::Job, MakeJobScreen(jobEnvironment, program, runSettings, parts,
+                                                        jobRun, monitorRelay, jobForm)}},
+                        &parts);
     TProgramForms forms(actions, screens);
     QWidget* main = forms.GetMainForm();
     // A new probe's settings reset by the monitor: the calibration screen runs the probe
@@ -300,7 +304,7 @@ int RunMainScreens(TProgramObjects& program, TSplashForm& splash, const std::str
     companions.reset();
     monitorRelay.reset();
     context.calibrationJobs = nullptr;
-    context.probeTestJob = nullptr;
+    parts.diagnostics.probeTestJob = nullptr;
     jobRun.reset();
     TBlankForm::SetCloseQuestion(nullptr);
     TBlankForm::SetTerminate(nullptr);

@@ -71,16 +71,9 @@ TCalibrationForm::TCalibrationForm(TScreenContext& context,
     }
     UpdateStartAndEstimate();
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { ShowPositions(); });
-    // Its keys ask for the access code while the screen is protected.
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Calibration, this);
-    }
 }
 
 TCalibrationForm::~TCalibrationForm() {
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Calibration, nullptr);
-    }
     if (mAttachedToMachine && mMachine != nullptr) {
         mMachine->Subject()->DetachAndWait(this);
     }
@@ -107,27 +100,16 @@ void TCalibrationForm::CreateItems() {
     Add<CFormItem>("FRM_CALIBRATION_SCREEN", this, QStringLiteral("Calibration Screen"));
     if (mContext.navigator != nullptr) {
         // 85 wide, so "Material" fits in the form's 12-point font, clear of the steps group.
-        const auto column =
-            mContext.navigator->BuildColumn(this, TScreenId::Calibration, QRect(8, 8, 85, 65), 76,
-                                            [this] { return LeaveScreen(); });
+        const auto column = mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Calibration, QRect(8, 8, 85, 65), 76, [this] { return LeaveScreen(); },
+            mItems);
         for (const auto& [entry, control] : column) {
-            const QString caption = QString::fromStdString(entry->caption);
             if (auto* tab = qobject_cast<QTabBar*>(control)) {
                 tab->installEventFilter(this);
-                Add<CTabControlItem>(entry->key, tab, caption);
-            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                Add<CButtonItem>(entry->key, button, caption);
             }
         }
     }
-    mFeedRateLabel = new QLabel(this);
-    mFeedRateLabel->setObjectName("FeedRateLabel");
-    mFeedRateLabel->setGeometry(8, 610, 75, 80);
-    mFeedRateLabel->setWordWrap(true);
-    mFeedRateLabel->setStyleSheet("color: red");
-    QFont feedFont("Tahoma");
-    feedFont.setPixelSize(27);
-    mFeedRateLabel->setFont(feedFont);
+    mFeedRateLabel = MakeFeedRateLabel(QRect(8, 610, 75, 80), true, 27, true);
 
     CreateStepRows();
     CreateEditRows();

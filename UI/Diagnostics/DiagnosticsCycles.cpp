@@ -118,12 +118,15 @@ constexpr TWarningDeclaration kUnusedWarnings[] = {
 
 TDiagnosticsCycles::TDiagnosticsCycles(TDiagnosticsForm& form, TScreenContext& context,
                                        TDiagnosticsMachine* machine,
-                                       std::function<void()> materialRowsReload)
+                                       std::function<void()> materialRowsReload,
+                                       const TDiagnosticsLinks* links)
     : mForm(form),
       mContext(context),
       mMachine(machine),
       mMaterialRowsReload(std::move(materialRowsReload)),
-      mRunSettings(context.runSettings != nullptr ? context.runSettings : &mOwnRunSettings) {
+      mLinks(links),
+      mRunSettings(links != nullptr && links->runSettings != nullptr ? links->runSettings
+                                                                     : &mOwnRunSettings) {
     mModeValue = mRunSettings->operationMode.load();
 }
 
@@ -459,8 +462,8 @@ void TDiagnosticsCycles::TestProbeButtonClick() {
         }
         mContext.navigator->Show(TScreenId::Job, &mForm);
     }
-    if (mContext.probeTestJob) {
-        mContext.probeTestJob();
+    if (mLinks != nullptr && mLinks->probeTestJob) {
+        mLinks->probeTestJob();
     }
 }
 

@@ -26,14 +26,17 @@ class QWidget;
 class TDiagnosticsDisplays;
 class TDiagnosticsForm;
 class TDiagnosticsMachine;
+struct TDiagnosticsLinks;
 struct TScreenContext;
 
 class TDiagnosticsCycles {
 public:
-    // The run settings are the context's (the screen's own without them). `materialRowsReload`:
+    // The run settings are the links' (the screen's own without them). `materialRowsReload`:
     // how the material screen shows its rows anew after Restore All (empty: nothing to do).
+    // `links`: what the screen alone is handed, kept (null: none).
     TDiagnosticsCycles(TDiagnosticsForm& form, TScreenContext& context,
-                       TDiagnosticsMachine* machine, std::function<void()> materialRowsReload);
+                       TDiagnosticsMachine* machine, std::function<void()> materialRowsReload,
+                       const TDiagnosticsLinks* links);
     ~TDiagnosticsCycles();
     TDiagnosticsCycles(const TDiagnosticsCycles&) = delete;
     TDiagnosticsCycles& operator=(const TDiagnosticsCycles&) = delete;
@@ -94,6 +97,7 @@ private:
     TScreenContext& mContext;
     TDiagnosticsMachine* mMachine;
     std::function<void()> mMaterialRowsReload;
+    const TDiagnosticsLinks* mLinks;
     TRunSettings mOwnRunSettings;
     TRunSettings* mRunSettings = nullptr;
     // The operation-mode entries and the value their combo item is bound to.

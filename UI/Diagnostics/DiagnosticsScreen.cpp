@@ -77,7 +77,8 @@ constexpr TPageDeclaration kPages[] = {
 
 TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
                                    std::unique_ptr<TDiagnosticsMachine> machine, QWidget* owner,
-                                   std::function<void()> materialRowsReload)
+                                   std::function<void()> materialRowsReload,
+                                   const TDiagnosticsLinks* links)
     : TBlankForm(owner, 5), mContext(context), mMachine(std::move(machine)) {
     mControls = std::make_unique<TDiagnosticsControls>(
         *this, [this](const TDiagnosticsOutput& output) { mOutputs->ClickOutput(output); });
@@ -85,7 +86,7 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
     mOutputs = std::make_unique<TOutputCommands>(*this, mMachine.get());
     mService = std::make_unique<TServiceCommands>(*this, mMachine.get());
     mCycles = std::make_unique<TDiagnosticsCycles>(*this, context, mMachine.get(),
-                                                   std::move(materialRowsReload));
+                                                   std::move(materialRowsReload), links);
     mTiming = std::make_unique<TTimingTests>(*this, context, mMachine.get());
     mLoaderTest = std::make_unique<TLoaderTests>(*this, mMachine.get());
     mErrorLog = std::make_unique<TErrorLogPage>();
@@ -93,12 +94,7 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
     setWindowTitle("Diagnostics Screen");
     setObjectName("DiagnosticsForm");
     SetBorderIcons();
-    const int widths[5] = {100, 560, 50, 50, 50};
-    const QList<QLabel*> panels =
-        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    for (int i = 0; i < 5 && i < panels.size(); ++i) {
-        panels[i]->setFixedWidth(widths[i]);
-    }
+    UseScreenPanelWidths();
     CreateFrame();
     CreatePages();
     mFeedRateFormat = Add<CStringItem>("STR_FEED_RATE", QStringLiteral("Feed: %d%%"));
@@ -128,17 +124,9 @@ TDiagnosticsForm::~TDiagnosticsForm() {
 void TDiagnosticsForm::CreateFrame() {
     Add<CFormItem>("FRM_DIAGNOSTICS_SCREEN", this, QStringLiteral("Diagnostics Screen"));
     if (mContext.navigator != nullptr) {
-        const auto column =
-            mContext.navigator->BuildColumn(this, TScreenId::Diagnostics, QRect(6, 8, 84, 65), 76,
-                                            [this] { return LeaveScreen(); });
-        for (const auto& [entry, control] : column) {
-            const QString caption = QString::fromStdString(entry->caption);
-            if (auto* tab = qobject_cast<QTabBar*>(control)) {
-                Add<CTabControlItem>(entry->key, tab, caption);
-            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                Add<CButtonItem>(entry->key, button, caption);
-            }
-        }
+        mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Diagnostics, QRect(6, 8, 84, 65), 76, [this] { return LeaveScreen(); },
+            mControls->Items());
     }
     mPages = new QTabWidget(this);
     mPages->setObjectName("DiagnosticsPageControl");
@@ -169,11 +157,7 @@ void TDiagnosticsForm::CreateFrame() {
         }
     });
 
-    mFeedRateLabel = new QLabel(this);
-    mFeedRateLabel->setObjectName("FeedRateLabel");
-    mFeedRateLabel->setGeometry(8, 620, 80, 80);
-    mFeedRateLabel->setWordWrap(true);
-    mFeedRateLabel->setStyleSheet("color: red");
+    mFeedRateLabel = MakeFeedRateLabel(QRect(8, 620, 80, 80));
 
     mOutputs->CreateMessages();
     mService->CreateMessages();

@@ -35,6 +35,7 @@
 #include "UI/Diagnostics/DiagnosticsControls.h"
 #include "UI/Diagnostics/DiagnosticsCycles.h"
 #include "UI/Diagnostics/DiagnosticsErrorLog.h"
+#include "UI/Diagnostics/DiagnosticsLinks.h"
 #include "UI/Diagnostics/DiagnosticsLoaderTest.h"
 #include "UI/Diagnostics/DiagnosticsMachine.h"
 #include "UI/Diagnostics/DiagnosticsOutputCommands.h"
@@ -104,9 +105,10 @@ public:
 
     // `machine` may be null (no machine object). `materialRowsReload`: how the material screen
     // shows its rows anew after Restore All (made where the screens are put together; empty:
-    // nothing to do).
+    // nothing to do). `links`: what the screen alone is handed, kept (null: none).
     TDiagnosticsForm(TScreenContext& context, std::unique_ptr<TDiagnosticsMachine> machine,
-                     QWidget* owner = nullptr, std::function<void()> materialRowsReload = {});
+                     QWidget* owner = nullptr, std::function<void()> materialRowsReload = {},
+                     const TDiagnosticsLinks* links = nullptr);
     ~TDiagnosticsForm() override;
 
     void RegisterTexts();

@@ -230,6 +230,7 @@ void TPreviewFrame::RefreshViews() {
 }
 
 void TPreviewFrame::Translate(CLanguage* language) {
+    mLanguage = language;
     if (language != nullptr) {
         language->TranslateItems(kSection, mItems);
     }
@@ -239,8 +240,10 @@ void TPreviewFrame::Translate(CLanguage* language) {
                                             : mStrView->GetText());
 }
 
-void TPreviewFrame::ExportTexts(CLanguage& language) {
-    language.ExportForm(kSection, mItems);
+void TPreviewFrame::RegisterTexts() {
+    if (mLanguage != nullptr) {
+        mLanguage->ExportForm(kSection, mItems);
+    }
 }
 
 void TPreviewFrame::EnableRefresh(bool enable) {

@@ -66,7 +66,8 @@ public:
     void RefreshViews();
     // Translates the frame's texts into its owner's language (none: they stay as they are).
     void Translate(CLanguage* language);
-    void ExportTexts(CLanguage& language);
+    // Writes the texts to the workbook of the language last translated into (none: nothing).
+    void RegisterTexts();
     void EnableRefresh(bool enable);
     void UpdateShelfControls();
     // The job screen shows the View/Hide button (and the shelf modifier entry) only while the
@@ -105,6 +106,7 @@ private:
     // Before the views and the editor, so it goes after them.
     std::unique_ptr<NGScene> mScene;
     TItemList mItems;
+    CLanguage* mLanguage = nullptr;
     CStringItem* mStrView = nullptr;
     CStringItem* mStrHide = nullptr;
     bool mShelfHeightToggle = false;

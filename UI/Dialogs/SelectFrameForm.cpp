@@ -128,8 +128,10 @@ void TSelectFrameForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TSelectFrameForm::ExportTexts(CLanguage& language) {
-    language.ExportForm(kSection, mItems);
+void TSelectFrameForm::RegisterTexts() {
+    if (mLanguage != nullptr) {
+        mLanguage->ExportForm(kSection, mItems);
+    }
 }
 
 void TSelectFrameForm::FillTree() {

@@ -57,7 +57,8 @@ public:
     void FrameTreeViewChange();
     void OkButtonClick();
     void DeleteButtonClick();
-    void ExportTexts(CLanguage& language);
+    // Writes the texts to the workbook of the language it was made with (none: nothing).
+    void RegisterTexts();
 
     // The chosen frame; false (the outputs unchanged) unless a model or an eye size is chosen.
     bool GetSelection(TSelection& selection) const;

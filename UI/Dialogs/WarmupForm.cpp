@@ -179,8 +179,10 @@ TWarmupForm::~TWarmupForm() {
     CLanguage::DeleteItems(mItems);
 }
 
-void TWarmupForm::RegisterTexts(CLanguage& language) {
-    language.ExportForm(kSection, mItems);
+void TWarmupForm::RegisterTexts() {
+    if (mLanguage != nullptr) {
+        mLanguage->ExportForm(kSection, mItems);
+    }
 }
 
 bool TWarmupForm::event(QEvent* event) {

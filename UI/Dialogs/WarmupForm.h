@@ -68,7 +68,8 @@ public:
 
     void SetWarmupKind(int32_t kind) { mKind = kind; }
     int32_t GetWarmupKind() const { return mKind; }
-    void RegisterTexts(CLanguage& language);
+    // Writes the texts to the workbook of the language it was made with (none: nothing).
+    void RegisterTexts();
 
     void FormShow();
     void FormActivate();

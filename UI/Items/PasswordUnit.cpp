@@ -123,27 +123,31 @@ void TPasswordForm::SetProgram(TPasswordForm* form) {
     gProgram = form;
 }
 
-void TPasswordForm::SetScreen(TScreen which, QObject* screen) {
-    mScreens[static_cast<int>(which)] = screen;
+void TPasswordForm::Guard(const QObject* screen, int32_t NSetup::*protect, bool withOwned) {
+    if (screen == nullptr || protect == nullptr) {
+        return;
+    }
+    Unguard(screen);
+    mGuarded.push_back({screen, protect, withOwned});
+}
+
+void TPasswordForm::Unguard(const QObject* screen) {
+    std::erase_if(mGuarded, [screen](const TGuarded& guarded) { return guarded.screen == screen; });
 }
 
 bool TPasswordForm::IsProtected(const QObject* component) const {
     if (component == nullptr) {
         return false;
     }
-    const int32_t switches[6] = {mSetup.ProtectSetup,       mSetup.ProtectTool,
-                                 mSetup.ProtectMaterial,    mSetup.ProtectFrame,
-                                 mSetup.ProtectCalibration, mSetup.ProtectMaint};
-    for (int i = 0; i < 6; ++i) {
-        const QObject* screen = mScreens[i];
-        if (screen == nullptr || switches[i] == 0) {
+    for (const TGuarded& guarded : mGuarded) {
+        if (mSetup.*guarded.protect == 0) {
             continue;
         }
-        if (component == screen) {
+        if (component == guarded.screen) {
             return true;
         }
-        // The tool screen also guards what it owns (its detail dialogs).
-        if (i == static_cast<int>(TScreen::Tool) && component->parent() == screen) {
+        // A screen may guard what it owns too (the tool screen its detail dialogs).
+        if (guarded.withOwned && component->parent() == guarded.screen) {
             return true;
         }
     }
@@ -222,8 +226,10 @@ void TPasswordForm::ChangePassword(QWidget* setupScreen) {
     mUnlocked = wasUnlocked || granted;
 }
 
-void TPasswordForm::ExportTexts(CLanguage& language) {
-    language.ExportForm(kSection, mItems);
+void TPasswordForm::RegisterTexts() {
+    if (mLanguage != nullptr) {
+        mLanguage->ExportForm(kSection, mItems);
+    }
 }
 
 void TPasswordForm::TranslateTexts() {

@@ -1,8 +1,10 @@
 #pragma once
 // The access lock: one modal dialog that keeps operators out of the screens that change the
 // machine's set-up unless they know the password, or give one of the two service responses to
-// the challenge it shows. Each of six screens is protected by its own setting; one correct
-// entry opens all of them until Lock is called (the job screen's Setup button does).
+// the challenge it shows. Each screen it guards is protected by its own setting (the registry
+// of the main screens guards each screen its entry names a setting for, while the screen
+// lives); one correct entry opens all of them until Lock is called (the job screen's Setup
+// button does).
 //
 // The password is kept only as a salted hash in the settings; while none was set, the default
 // password of the settings applies. Unlocks and refusals are logged, never what was typed.
@@ -10,6 +12,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "UI/Items/Textitemunit.h"
 
@@ -24,7 +27,6 @@ class TStatusBar;
 
 class TPasswordForm : public QDialog {
 public:
-    enum class TScreen { Setup, Tool, Material, Frame, Calibration, Maintenance };
     static constexpr const char* kSection = "Password Form";
 
     // `language`: what the dialog translates into (none: its English texts).
@@ -35,8 +37,10 @@ public:
     static TPasswordForm* Program();
     static void SetProgram(TPasswordForm* form);
 
-    // Registers the screen that a protect setting guards.
-    void SetScreen(TScreen which, QObject* screen);
+    // Guards `screen` while the setting `protect` (a member of the settings) is on; with
+    // `withOwned` the objects it owns (the tool screen's detail dialogs) too. Until Unguard.
+    void Guard(const QObject* screen, int32_t NSetup::*protect, bool withOwned = false);
+    void Unguard(const QObject* screen);
 
     // Grants at once when unlocked or when the component is not protected; otherwise shows
     // the dialog with a fresh challenge and answers whether a correct entry unlocked the lock.
@@ -45,7 +49,8 @@ public:
     void ChangePassword(QWidget* setupScreen);
     void Lock() { mUnlocked = false; }
     bool IsUnlocked() const { return mUnlocked; }
-    void ExportTexts(CLanguage& language);
+    // Writes the texts to the workbook of the language it was made with (none: nothing).
+    void RegisterTexts();
 
     // The challenge shown the last time the dialog asked.
     const std::string& GetChallenge() const { return mChallenge; }
@@ -100,5 +105,10 @@ private:
     std::string mChallenge;
     std::string mResponseOne;
     std::string mResponseTwo;
-    QObject* mScreens[6] = {};
+    struct TGuarded {
+        const QObject* screen;
+        int32_t NSetup::*protect;
+        bool withOwned;
+    };
+    std::vector<TGuarded> mGuarded;
 };

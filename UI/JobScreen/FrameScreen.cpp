@@ -30,44 +30,6 @@ const NLogSource& FrameScreenLog() {
     return source;
 }
 
-struct TNavigationButton {
-    TFrameForm::TTarget target;
-    const char* name;
-    const char* key;
-    const char* caption;
-};
-
-// In the order the items are created; the Frame tab comes between Material and Calibration.
-constexpr TNavigationButton kNavigation[] = {
-    {TFrameForm::TTarget::Job, "JobButton", "BTN_JOB", "Job"},
-    {TFrameForm::TTarget::Setup, "SetupButton", "BTN_SETUP", "Setup"},
-    {TFrameForm::TTarget::Tool, "ToolButton", "BTN_TOOL", "Tool"},
-    {TFrameForm::TTarget::Material, "MaterialButton", "BTN_MATERIAL", "Material"},
-    {TFrameForm::TTarget::Calibration, "CalibrationButton", "BTN_CALIBRATION", "Calib."},
-    {TFrameForm::TTarget::Maintenance, "MaintenanceButton", "BTN_MAINTENANCE", "Maint."},
-    {TFrameForm::TTarget::Diagnostics, "DiagnosticsButton", "BTN_DIAGNOSTICS", "Diag."},
-};
-
-TScreenId ScreenOf(TFrameForm::TTarget target) {
-    switch (target) {
-        case TFrameForm::TTarget::Job:
-            return TScreenId::Job;
-        case TFrameForm::TTarget::Setup:
-            return TScreenId::Setup;
-        case TFrameForm::TTarget::Tool:
-            return TScreenId::Tool;
-        case TFrameForm::TTarget::Material:
-            return TScreenId::Material;
-        case TFrameForm::TTarget::Calibration:
-            return TScreenId::Calibration;
-        case TFrameForm::TTarget::Maintenance:
-            return TScreenId::Maintenance;
-        case TFrameForm::TTarget::Diagnostics:
-            return TScreenId::Diagnostics;
-    }
-    return TScreenId::Job;
-}
-
 constexpr const char* kFrameNames[4] = {"Plastic", "Metal", "Rimless", "Groove"};
 
 // One column's hint and help, shared by the four rows.
@@ -121,16 +83,9 @@ TFrameForm::TFrameForm(TScreenContext& context, QWidget* owner)
     }
     // The status line's refresh, then the feed rate beside it.
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { ShowFeedRate(); });
-    // Its keys ask for the access code while the screen is protected.
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Frame, this);
-    }
 }
 
 TFrameForm::~TFrameForm() {
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Frame, nullptr);
-    }
     CLanguage::DeleteItems(mItems);
 }
 
@@ -144,42 +99,17 @@ T* TFrameForm::Add(Args&&... args) {
 void TFrameForm::CreateItems() {
     Add<CFormItem>("FRM_FRAME_SCREEN", this, QStringLiteral("Frame Screen"));
 
-    // The navigation column; the Frame tab shows where the operator is.
-    int top = 4;
-    auto makeButton = [this, &top](const char* name, const char* caption) {
-        auto* button = new QPushButton(this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setGeometry(900, top, 110, 50);
-        button->setText(QString::fromLatin1(caption));
-        button->setFocusPolicy(Qt::NoFocus);
-        top += 54;
-        return button;
-    };
-    for (const TNavigationButton& entry : kNavigation) {
-        if (entry.target == TTarget::Calibration) {
-            // The screen's own entry: a tab control of one tab. A touch on it only ends there.
-            auto* tab = new QTabBar(this);
-            tab->setObjectName("FrameButton");
-            tab->addTab(QStringLiteral("Frame"));
-            tab->setExpanding(true);
-            tab->setGeometry(900, top, 110, 50);
-            tab->setFocusPolicy(Qt::NoFocus);
-            tab->installEventFilter(this);
-            top += 54;
-            Add<CTabControlItem>("BTN_FRAME", tab, QStringLiteral("Frame"));
-        }
-        QPushButton* button = makeButton(entry.name, entry.caption);
-        mButtons[entry.target] = button;
-        if (mContext.navigator != nullptr) {
-            button->setEnabled(mContext.navigator->IsBuilt(ScreenOf(entry.target)));
-        }
-        const TTarget target = entry.target;
-        QObject::connect(button, &QPushButton::clicked, this, [this, target] { Navigate(target); });
-        if (entry.target == TTarget::Job) {
-            // Its caption is the one the form gives the button.
-            Add<CButtonItem>(entry.key, button);
-        } else {
-            Add<CButtonItem>(entry.key, button, QString::fromLatin1(entry.caption));
+    // The navigation column; the Frame tab shows where the operator is. A touch on it only ends
+    // there.
+    if (mContext.navigator != nullptr) {
+        const auto column = mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Frame, QRect(900, 4, 110, 50), 54, [this] { return Leave(); }, mItems);
+        for (const auto& [entry, control] : column) {
+            if (auto* tab = qobject_cast<QTabBar*>(control)) {
+                tab->installEventFilter(this);
+            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+                mButtons[entry->id] = button;
+            }
         }
     }
 
@@ -362,9 +292,9 @@ void TFrameForm::ShowFeedRate() {
     }
 }
 
-void TFrameForm::Navigate(TTarget target) {
+bool TFrameForm::Leave() {
     if (mShowing) {
-        return;
+        return false;
     }
     if (mCurrentItem != nullptr) {
         mCurrentItem->Validate();
@@ -374,17 +304,7 @@ void TFrameForm::Navigate(TTarget target) {
         NLog::Write(FrameScreenLog(), NLogCategory::Ui, 1,
                     "The frame settings were not saved to %s", Settings().FilePath().c_str());
     }
-    auto found = mScreens.find(target);
-    QWidget* screen = found != mScreens.end() ? found->second : nullptr;
-    if (screen == nullptr) {
-        if (mContext.navigator != nullptr) {
-            mContext.navigator->Show(ScreenOf(target), this);
-        }
-        return;
-    }
-    screen->move(pos());
-    screen->show();
-    hide();
+    return true;
 }
 
 NSetup& TFrameForm::Settings() const {

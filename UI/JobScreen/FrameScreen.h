@@ -14,6 +14,7 @@
 #include <map>
 
 #include "UI/Items/Textitemunit.h"
+#include "UI/Screens/ScreenRegistry.h"
 #include "UI/Shell/Blankscreen.h"
 
 class CCheckEditItem;
@@ -29,20 +30,16 @@ class TFrameForm : public TBlankForm {
 public:
     static constexpr const char* kSection = "Frame Screen";
 
-    // The screens the navigation buttons lead to.
-    enum class TTarget { Job, Setup, Tool, Material, Calibration, Maintenance, Diagnostics };
+    // The screens the navigation buttons lead to: the registry's.
+    using TTarget = TScreenId;
 
-    // Over the context's settings, language and navigator (none: a button only saves unless
-    // SetScreen named its screen).
+    // Over the context's settings, language and navigator (none: no navigation column).
     explicit TFrameForm(TScreenContext& context, QWidget* owner = nullptr);
     ~TFrameForm() override;
 
-    // The screen a navigation button shows, before the navigator's (none: the button only saves).
-    void SetScreen(TTarget target, QWidget* screen) { mScreens[target] = screen; }
-
-    // Saves the items' values to the settings file and shows the target screen in this form's
-    // place; ignored while the form is being shown.
-    void Navigate(TTarget target);
+    // Leaving through the navigation column: saves the items' values to the settings file; false
+    // (the form stays) while the form is being shown.
+    bool Leave();
     void RegisterTexts();
     // The keypad key to the current item; the focus goes back to the status bar.
     void HandleKey(uint16_t code) override;
@@ -76,7 +73,6 @@ private:
     TItemList mItems;
     CTextItem* mCurrentItem = nullptr;
     int mCurrentItemIndex = -1;
-    std::map<TTarget, QWidget*> mScreens;
     std::map<TTarget, QPushButton*> mButtons;
     std::array<CFloatEditItem*, 4> mSizeItems{};
     CStringItem* mStrFeedRate = nullptr;

@@ -55,7 +55,8 @@ bool gPlacedOnce = false;
 
 }  // namespace
 
-TJobActivation::TJobActivation(TJobForm& form) : mForm(form) {}
+TJobActivation::TJobActivation(TJobForm& form, TJobFormControls& ui, TJobFormState& state)
+    : mForm(form), mUi(ui), mState(state) {}
 
 void TJobActivation::CreateActivationControls() {
     mToday = CalendarToday;
@@ -70,19 +71,19 @@ void TJobActivation::CreateActivationControls() {
     mLowAirTimer = makeTimer(10000, false, &TJobActivation::LowAirTimerTimer);
     mLensPreviewTimer = makeTimer(32, false, &TJobActivation::LensPreviewTimerTimer);
 
-    auto* probeData = new QPushButton(mForm.mGeneratorFrame);
+    auto* probeData = new QPushButton(mUi.generatorFrame);
     probeData->setObjectName("ProbeDataButton");
     probeData->setGeometry(240, 40, 120, 40);
     probeData->setText("Probe Data");
     probeData->setFocusPolicy(Qt::NoFocus);
     probeData->setEnabled(false);
-    mForm.mControls[probeData->objectName()] = probeData;
+    mUi.named[probeData->objectName()] = probeData;
     QObject::connect(probeData, &QPushButton::clicked, &mForm, [this] { ProbeDataButtonClick(); });
 
     if (auto* setup = qobject_cast<QPushButton*>(mForm.FindControl("SetupButton"))) {
         QObject::connect(setup, &QPushButton::clicked, &mForm, [this] { SetupButtonClick(); });
     }
-    if (mForm.mFullInstance) {
+    if (mState.fullInstance) {
         mLowAirTimer->Start();
         mLensPreviewTimer->Start();
     }
@@ -91,19 +92,19 @@ void TJobActivation::CreateActivationControls() {
 // ---- Show and activation -------------------------------------------------------------------
 
 void TJobActivation::FormShow() {
-    if (!mForm.mFullInstance) {
+    if (!mState.fullInstance) {
         return;
     }
     mForm.Fields().Handlers().ManageFrameTypeLabels();
     if (mForm.Language() != nullptr) {
-        mForm.Language()->TranslateItems("Job Screen", mForm.mItems);
+        mForm.Language()->TranslateItems("Job Screen", mState.items);
     }
     mForm.Fields().Handlers().ShowFrameTypeLabels();
     if (mForm.GetKeypad() != nullptr) {
         mForm.GetKeypad()->TranslateTexts(mForm.Language());
     }
     CLanguage::SetFormFontSize(&mForm, 12);
-    CLanguage::FitCaptions(mForm.mItems);
+    CLanguage::FitCaptions(mState.items);
     mForm.Panel().FitFrameButtons();
     mForm.Panel().TranslateCaptions();
 
@@ -122,7 +123,7 @@ void TJobActivation::FormShow() {
     mForm.Panel().UpdatePolishOption();
 
     // The loader's trays are counted by the automation; the job number comes from it then.
-    const bool automation = setup.Automation != 0 && mForm.mEnvironment.HasAutomationInstalled();
+    const bool automation = setup.Automation != 0 && mState.environment.HasAutomationInstalled();
     if (mForm.GetKeypad() != nullptr) {
         mForm.GetKeypad()->EnableKeys(!automation);
     }
@@ -137,31 +138,31 @@ void TJobActivation::FormShow() {
     }
 
     if (setup.Block180Offset != 0) {
-        mForm.mEnvironment.UseBlock180Offset();
+        mState.environment.UseBlock180Offset();
     }
-    if (mForm.mEnvironment.IsMachineOnline() && setup.CentralVacuum != 0) {
-        mForm.mEnvironment.UseCentralVacuum();
+    if (mState.environment.IsMachineOnline() && setup.CentralVacuum != 0) {
+        mState.environment.UseCentralVacuum();
     }
 
-    int32_t mode = mForm.mEnvironment.OperationMode();
+    int32_t mode = mState.environment.OperationMode();
     mForm.Panel().ShowOperationMode(mode);
     mFinalToolPathStale = true;
     mForm.RequestRedraw();
 }
 
 void TJobActivation::FormActivate() {
-    if (!mForm.mFullInstance || mActivating) {
+    if (!mState.fullInstance || mActivating) {
         return;
     }
     mActivating = true;
     // The size dimension may have changed on the set-up screen.
     mForm.Fields().ApplySizeLabel();
-    const bool online = mForm.mEnvironment.IsMachineOnline();
+    const bool online = mState.environment.IsMachineOnline();
     if (online && !gPlacedOnce) {
         gPlacedOnce = true;
         mForm.move(0, 0);
     }
-    const bool startUp = mForm.mSlots.splashVisible && mForm.mSlots.splashVisible();
+    const bool startUp = mState.screenSlots.splashVisible && mState.screenSlots.splashVisible();
     if (startUp) {
         if (QWidget* feedRate = mForm.FindControl("FeedRateEdit")) {
             feedRate->hide();
@@ -170,31 +171,31 @@ void TJobActivation::FormActivate() {
         NSetup& setup = mForm.Settings();
         const int32_t today = mToday();
         // The date moves only with a backup written, so a failed one is tried at the next start.
-        if (setup.LastBackup + kBackupDays <= today && mForm.mSlots.backupSystem &&
-            mForm.mSlots.backupSystem()) {
+        if (setup.LastBackup + kBackupDays <= today && mState.screenSlots.backupSystem &&
+            mState.screenSlots.backupSystem()) {
             setup.LastBackup = today;
             if (!setup.Save()) {
-                NLog::Write(mForm.mLog, NLogCategory::Ui, 1,
+                NLog::Write(mState.log, NLogCategory::Ui, 1,
                             "The date of the backup was not saved");
             }
         }
         if (online) {
-            if (mForm.mMachineSubject != nullptr) {
-                mForm.mMachineSubject->Attach(&mForm);
+            if (mState.machineSubject != nullptr) {
+                mState.machineSubject->Attach(&mForm);
             }
-            if (mForm.mStartButtonSubject != nullptr) {
-                mForm.mStartButtonSubject->Attach(&mForm);
+            if (mState.startButtonSubject != nullptr) {
+                mState.startButtonSubject->Attach(&mForm);
             }
             const int answer = mForm.Fields().mMsgHomeCarriages != nullptr
                                    ? mForm.Fields().mMsgHomeCarriages->Show(
                                          NMessageBox::kOkCancel | NMessageBox::kIconWarning)
                                    : NMessageBox::kAnswerCancel;
             if (answer == NMessageBox::kAnswerOk) {
-                if (mForm.mSlots.requestMachineStart) {
-                    mForm.mSlots.requestMachineStart();
+                if (mState.screenSlots.requestMachineStart) {
+                    mState.screenSlots.requestMachineStart();
                 }
-                if (mForm.mSlots.showBusyBox) {
-                    mForm.mSlots.showBusyBox();
+                if (mState.screenSlots.showBusyBox) {
+                    mState.screenSlots.showBusyBox();
                 }
             } else {
                 mOfferWarmup = false;
@@ -202,7 +203,7 @@ void TJobActivation::FormActivate() {
         }
     }
 
-    const bool cutter = mForm.mEnvironment.IsInstalled(9) || mForm.mEnvironment.IsInstalled(12);
+    const bool cutter = mState.environment.IsInstalled(9) || mState.environment.IsInstalled(12);
     if (!cutter || mToolConfigError) {
         PostJobMessage(&mForm, NJobMessage::ShowToolScreen);
     } else if (mOfferWarmup) {
@@ -211,16 +212,16 @@ void TJobActivation::FormActivate() {
     }
 
     if (startUp) {
-        CLanguage::FindFocusedItem(mForm.mItems, mForm.mCurrentItem, mForm.mCurrentItemIndex);
-        if (mForm.mCurrentItemIndex >= static_cast<int>(mForm.mItems.size())) {
-            mForm.mCurrentItemIndex = -1;
+        CLanguage::FindFocusedItem(mState.items, mState.currentItem, mState.currentItemIndex);
+        if (mState.currentItemIndex >= static_cast<int>(mState.items.size())) {
+            mState.currentItemIndex = -1;
         }
     }
-    if (mForm.mCurrentItem != nullptr) {
-        mForm.mCurrentItem->BeginEdit();
+    if (mState.currentItem != nullptr) {
+        mState.currentItem->BeginEdit();
     }
-    if (startUp && mForm.mSlots.closeSplash) {
-        mForm.mSlots.closeSplash();
+    if (startUp && mState.screenSlots.closeSplash) {
+        mState.screenSlots.closeSplash();
     }
     mActivating = false;
 }
@@ -230,9 +231,9 @@ void TJobActivation::ShowToolScreen() {
         mForm.Fields().mMsgVerifyToolConfig->Show(NMessageBox::kOk | NMessageBox::kIconWarning);
     }
     mToolConfigError = false;
-    if (mForm.mContext == nullptr || mForm.mContext->navigator == nullptr ||
-        !mForm.mContext->navigator->Show(TScreenId::Tool, &mForm)) {
-        NLog::Write(mForm.mLog, NLogCategory::Ui, 2,
+    if (mState.context == nullptr || mState.context->navigator == nullptr ||
+        !mState.context->navigator->Show(TScreenId::Tool, &mForm)) {
+        NLog::Write(mState.log, NLogCategory::Ui, 2,
                     "The tool screen is not built; the job screen stays");
     }
 }
@@ -249,19 +250,19 @@ int32_t TJobActivation::WarmupKind(int32_t spindleType, int32_t lastWarmup, int3
 }
 
 void TJobActivation::OfferWarmup() {
-    if (!mForm.mEnvironment.IsMachineOnline()) {
+    if (!mState.environment.IsMachineOnline()) {
         return;
     }
     const int32_t kind =
-        WarmupKind(mForm.mEnvironment.SpindleType(), mForm.Settings().LastWarmup, mToday());
+        WarmupKind(mState.environment.SpindleType(), mForm.Settings().LastWarmup, mToday());
     if (kind == 0) {
         // Told, so that whoever drives the screen knows no warm-up box is coming.
-        NLog::Write(mForm.mLog, NLogCategory::Ui, 5, "Spindle warm-up not due");
+        NLog::Write(mState.log, NLogCategory::Ui, 5, "Spindle warm-up not due");
         return;
     }
-    if (mForm.mEnvironment.IsMachineInError()) {
+    if (mState.environment.IsMachineInError()) {
         CMsgBox* onError = static_cast<CMsgBox*>(mForm.FindItem("MSG_START_WARMUP_ON_ERROR"));
-        while (mForm.mEnvironment.IsMachineInError()) {
+        while (mState.environment.IsMachineInError()) {
             const int answer =
                 onError != nullptr
                     ? onError->Show(NMessageBox::kOkCancel | NMessageBox::kIconWarning)
@@ -269,43 +270,43 @@ void TJobActivation::OfferWarmup() {
             if (answer != NMessageBox::kAnswerOk) {
                 return;
             }
-            if (mForm.mSlots.requestMachineStart) {
-                mForm.mSlots.requestMachineStart();
+            if (mState.screenSlots.requestMachineStart) {
+                mState.screenSlots.requestMachineStart();
             }
-            if (mForm.mSlots.showBusyBox) {
-                mForm.mSlots.showBusyBox();
+            if (mState.screenSlots.showBusyBox) {
+                mState.screenSlots.showBusyBox();
             }
         }
     } else if (auto* start = static_cast<CMsgBox*>(mForm.FindItem("MSG_START_WARMUP"))) {
         start->Show(NMessageBox::kOk | NMessageBox::kIconInformation);
     }
-    if (mForm.mSlots.showWarmup) {
-        mForm.mSlots.showWarmup(kind);
+    if (mState.screenSlots.showWarmup) {
+        mState.screenSlots.showWarmup(kind);
     }
 }
 
 // ---- Navigation and shutdown ---------------------------------------------------------------
 
 bool TJobActivation::LeaveForScreen() {
-    if (mForm.mSession->IsWithCycle()) {
-        NLog::Write(mForm.mLog, NLogCategory::Ui, 2, "A cycle holds the job; the job screen stays");
+    if (mState.session->IsWithCycle()) {
+        NLog::Write(mState.log, NLogCategory::Ui, 2, "A cycle holds the job; the job screen stays");
         return false;
     }
-    if (mForm.mCurrentItem != nullptr) {
-        mForm.mCurrentItem->Validate();
+    if (mState.currentItem != nullptr) {
+        mState.currentItem->Validate();
     }
     mForm.Drill().ClearFeatureSelection();
-    CLanguage::StoreItems(mForm.mItems);
-    if (TPasswordForm* password = TPasswordForm::Program()) {
-        password->Lock();
+    CLanguage::StoreItems(mState.items);
+    if (mState.context != nullptr && mState.context->accessLock != nullptr) {
+        mState.context->accessLock->Lock();
     }
     return true;
 }
 
 void TJobActivation::SetupButtonClick() {
-    TNavigator* navigator = mForm.mContext != nullptr ? mForm.mContext->navigator : nullptr;
+    TNavigator* navigator = mState.context != nullptr ? mState.context->navigator : nullptr;
     if (navigator == nullptr || !navigator->IsBuilt(TScreenId::Setup)) {
-        NLog::Write(mForm.mLog, NLogCategory::Ui, 2,
+        NLog::Write(mState.log, NLogCategory::Ui, 2,
                     "The setup screen is not built; the job screen stays");
         return;
     }
@@ -319,15 +320,15 @@ void TJobActivation::ShutdownMessageHook() {
         return;
     }
     mShutdownHooked = false;
-    NLog::Write(mForm.mLog, NLogCategory::Ui, 3, "Shutdown asked for by another program");
-    if (!mForm.mEnvironment.IsMachineOnline()) {
-        if (mForm.mSlots.terminate) {
-            mForm.mSlots.terminate();
+    NLog::Write(mState.log, NLogCategory::Ui, 3, "Shutdown asked for by another program");
+    if (!mState.environment.IsMachineOnline()) {
+        if (mState.screenSlots.terminate) {
+            mState.screenSlots.terminate();
         }
         return;
     }
-    if (mForm.mSlots.shutDown) {
-        mForm.mSlots.shutDown();
+    if (mState.screenSlots.shutDown) {
+        mState.screenSlots.shutDown();
     }
 }
 
@@ -335,8 +336,8 @@ void TJobActivation::ShutdownMessageHook() {
 
 void TJobActivation::CycleLoopTimerTimer() {
     mCycleLoopTimer->stop();
-    if (mForm.mSlots.nextLoopJob) {
-        mForm.mSlots.nextLoopJob();
+    if (mState.screenSlots.nextLoopJob) {
+        mState.screenSlots.nextLoopJob();
     }
 }
 
@@ -346,42 +347,42 @@ void TJobActivation::AutoStartTimerTimer() {
 }
 
 void TJobActivation::AutoStart() {
-    if (!mForm.mShown.load()) {
+    if (!mState.shown.load()) {
         return;
     }
     const bool automation = mForm.Settings().Automation != 0;
     const bool idle =
         automation ? !mForm.Panel().IsAutomationRunning() : !mForm.Panel().IsCycleRunning();
-    if (idle && mForm.mSlots.pressStart) {
-        mForm.mSlots.pressStart();
+    if (idle && mState.screenSlots.pressStart) {
+        mState.screenSlots.pressStart();
     }
 }
 
 void TJobActivation::UserProbeTestLoopMode() {
-    if (mForm.mSlots.enterJobNumber) {
-        mForm.mSlots.enterJobNumber(kProbeTestJob);
+    if (mState.screenSlots.enterJobNumber) {
+        mState.screenSlots.enterJobNumber(kProbeTestJob);
     }
     mAutoStartTimer->Start();
 }
 
 void TJobActivation::LowAirTimerTimer() {
-    if (mForm.mEnvironment.IsTranslationMode() || !mForm.mEnvironment.IsAirPressureLow()) {
+    if (mState.environment.IsTranslationMode() || !mState.environment.IsAirPressureLow()) {
         return;
     }
-    if (!mForm.mEnvironment.IsRedLightBlinking()) {
-        mForm.mEnvironment.ShowTowerLight(kRedLight, true);
+    if (!mState.environment.IsRedLightBlinking()) {
+        mState.environment.ShowTowerLight(kRedLight, true);
     }
     mForm.ReportError(kLowAirError);
-    if (!mForm.mEnvironment.IsMachineLocked()) {
-        mForm.mEnvironment.ShowTowerLight(kYellowLight, false);
+    if (!mState.environment.IsMachineLocked()) {
+        mState.environment.ShowTowerLight(kYellowLight, false);
     }
 }
 
 void TJobActivation::LensPreviewTimerTimer() {
-    if (mForm.mShownSideFrame != TJobForm::TSideFrame::Preview || mForm.mJob == nullptr) {
+    if (mState.shownSideFrame != TJobForm::TSideFrame::Preview || mState.job == nullptr) {
         return;
     }
-    NLens* lens = mForm.mJob->GetActiveFinishedLens();
+    NLens* lens = mState.job->GetActiveFinishedLens();
     if (lens == nullptr) {
         return;
     }
@@ -390,9 +391,9 @@ void TJobActivation::LensPreviewTimerTimer() {
     const bool complete = back != nullptr && front != nullptr && IsSet(back->BaseCurveParam()) &&
                           IsSet(back->CrossCurveParam()) && IsSet(lens->CenterThicknessParam()) &&
                           IsSet(front->BaseCurveParam());
-    if (complete && mForm.mSlots.previewHoldsMesh && mForm.mSlots.previewHoldsMesh() &&
-        mForm.mSlots.redrawPreviews) {
-        mForm.mSlots.redrawPreviews();
+    if (complete && mState.screenSlots.previewHoldsMesh && mState.screenSlots.previewHoldsMesh() &&
+        mState.screenSlots.redrawPreviews) {
+        mState.screenSlots.redrawPreviews();
     }
 }
 
@@ -402,15 +403,16 @@ void TJobActivation::UpdateFinalToolPath(bool red) {
     if (!mFinalToolPathStale) {
         return;
     }
-    const NEye* eye = mForm.mJob != nullptr ? mForm.mJob->GetActiveEye() : nullptr;
+    const NEye* eye = mState.job != nullptr ? mState.job->GetActiveEye() : nullptr;
     bool show = !red && eye != nullptr && eye->IsRecut();
     if (show && !mFinalToolPathHeld) {
-        mFinalToolPathHeld = mForm.mSlots.loadFinalToolPath && mForm.mSlots.loadFinalToolPath() > 0;
+        mFinalToolPathHeld =
+            mState.screenSlots.loadFinalToolPath && mState.screenSlots.loadFinalToolPath() > 0;
         show = mFinalToolPathHeld;
     }
     if (!show && mFinalToolPathHeld) {
-        if (mForm.mSlots.clearFinalToolPath) {
-            mForm.mSlots.clearFinalToolPath();
+        if (mState.screenSlots.clearFinalToolPath) {
+            mState.screenSlots.clearFinalToolPath();
         }
         mFinalToolPathHeld = false;
     }
@@ -421,10 +423,10 @@ void TJobActivation::UpdateFinalToolPath(bool red) {
 }
 
 void TJobActivation::ProbeDataButtonClick() {
-    if (!mForm.mSlots.showProbeData) {
+    if (!mState.screenSlots.showProbeData) {
         return;
     }
-    mForm.mGeneratorFrame->hide();
-    mForm.mSlots.showProbeData(&mForm);
-    mForm.mGeneratorFrame->setVisible(mForm.mShownSideFrame == TJobForm::TSideFrame::Generator);
+    mUi.generatorFrame->hide();
+    mState.screenSlots.showProbeData(&mForm);
+    mUi.generatorFrame->setVisible(mState.shownSideFrame == TJobForm::TSideFrame::Generator);
 }

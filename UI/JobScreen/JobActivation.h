@@ -8,6 +8,8 @@
 #include <utility>
 
 class TJobForm;
+struct TJobFormControls;
+struct TJobFormState;
 
 namespace NShell {
 class TFormTimer;
@@ -15,7 +17,8 @@ class TFormTimer;
 
 class TJobActivation {
 public:
-    explicit TJobActivation(TJobForm& form);
+    // `ui`, `state`: the form's controls and state it uses (JobFormParts.h).
+    TJobActivation(TJobForm& form, TJobFormControls& ui, TJobFormState& state);
     TJobActivation(const TJobActivation&) = delete;
     TJobActivation& operator=(const TJobActivation&) = delete;
 
@@ -64,6 +67,8 @@ public:
 
 private:
     TJobForm& mForm;
+    TJobFormControls& mUi;
+    TJobFormState& mState;
     bool mOfferWarmup = true;
     // The activation runs; an activation the busy box's or a message box's loop delivers
     // meanwhile is passed over.

@@ -30,8 +30,9 @@
 using NJobFields::EdgeOf;
 using NJobFields::Finished;
 
-TJobFieldHandlers::TJobFieldHandlers(TJobForm& form, TJobFields& fields)
-    : mForm(form), mFields(fields), mJob(&form.GetSession().Job()) {}
+TJobFieldHandlers::TJobFieldHandlers(TJobForm& form, TJobFields& fields, TJobFormControls& ui,
+                                     TJobFormState& state)
+    : mForm(form), mUi(ui), mState(state), mFields(fields), mJob(&form.GetSession().Job()) {}
 
 bool TJobFieldHandlers::IsGrooved() const {
     const int32_t type = mJob->GetFrameType();
@@ -58,8 +59,8 @@ void TJobFieldHandlers::OnJobNumberEntered(QWidget*, uint16_t key) {
     if (key == NKeyCode::Enter) {
         mForm.Activation().SetFinalToolPathStale();
     }
-    if (key == NKeyCode::Enter && mForm.mSlots.enterJobNumber) {
-        mForm.mSlots.enterJobNumber(mForm.mJobNumberEdit->text().toStdString());
+    if (key == NKeyCode::Enter && mState.screenSlots.enterJobNumber) {
+        mState.screenSlots.enterJobNumber(mUi.jobNumberEdit->text().toStdString());
     }
 }
 
@@ -135,7 +136,7 @@ void TJobFieldHandlers::OnFrameTypeChanged(QWidget*, uint16_t key) {
     if (mForm.ToolChoice().IsFrameSizeOffsetFollowing()) {
         mForm.ToolChoice().ApplyFrameSizeOffset();
     }
-    if (key != 0 && mForm.mCallbacksActive) {
+    if (key != 0 && mState.callbacksActive) {
         mForm.ToolChoice().ApplyEdgeDefaults();
     }
     const int32_t type = mFields.mFrameItem->GetValue();
@@ -154,7 +155,7 @@ void TJobFieldHandlers::OnFrameTypeChanged(QWidget*, uint16_t key) {
     // A frame change gives the shelf the frame's default position and modifier unless they
     // came from the job or the operator. While the items reload from the job the editors still
     // show the last job's values: only a change made on a shown job has defaults to apply.
-    if (mForm.mCallbacksActive) {
+    if (mState.callbacksActive) {
         CListEditItem* inUse = grooved    ? mFields.mGrooveShelfPositionItem
                                : rimless  ? mFields.mRimlessShelfPositionItem
                                : bevelled ? mFields.mShelfPositionItem
@@ -175,7 +176,7 @@ void TJobFieldHandlers::OnFrameTypeChanged(QWidget*, uint16_t key) {
             mFields.mShelfModifierItem->LoadValue();
         }
     }
-    if (key != 0 && mForm.mCallbacksActive) {
+    if (key != 0 && mState.callbacksActive) {
         mFields.mEdgeAngleItem->StoreValue();
         mFields.mEdgeAngleItem->CopyToOtherEye();
         mFields.mEdgeAngleModifierItem->StoreValue();
@@ -190,8 +191,8 @@ void TJobFieldHandlers::OnFrameTypeChanged(QWidget*, uint16_t key) {
         mForm.FindControl(name)->setVisible(grooved);
     }
     ShowFrameTypeLabels();
-    mForm.mBevelLabel->setVisible(!rimless);
-    mForm.mBevelEdit->setVisible(!rimless);
+    mUi.bevelLabel->setVisible(!rimless);
+    mUi.bevelEdit->setVisible(!rimless);
     OnBevelTypeChanged(nullptr, 0);
     OnShelvingToolChanged(nullptr, key);
     mForm.RequestRedraw();
@@ -201,7 +202,7 @@ void TJobFieldHandlers::OnBevelTypeChanged(QWidget*, uint16_t) {
     CListEditItem* active = mFields.mBevelItem->GetActive()          ? mFields.mBevelItem
                             : mFields.mRimlessBevelItem->GetActive() ? mFields.mRimlessBevelItem
                                                                      : nullptr;
-    if (active != nullptr && mForm.mCallbacksActive) {
+    if (active != nullptr && mState.callbacksActive) {
         active->StoreValue();
     }
     const int32_t value = active != nullptr ? active->GetValue() : 3;
@@ -226,13 +227,13 @@ void TJobFieldHandlers::OnBevelTypeChanged(QWidget*, uint16_t) {
             break;
     }
     const bool narrow = modifier || percent;
-    mForm.mBevelEdit->resize(narrow ? 88 : 127, mForm.mBevelEdit->height());
-    mForm.mBevelModifierEdit->setVisible(narrow);
-    mForm.mBevelBaseCurveEdit->setVisible(baseCurve);
+    mUi.bevelEdit->resize(narrow ? 88 : 127, mUi.bevelEdit->height());
+    mUi.bevelModifierEdit->setVisible(narrow);
+    mUi.bevelBaseCurveEdit->setVisible(baseCurve);
     mFields.mBevelModifierItem->SetActive(modifier);
     mFields.mBevelPercentItem->SetActive(percent);
     mFields.mBevelBaseCurveItem->SetActive(baseCurve);
-    if (mForm.mCallbacksActive) {
+    if (mState.callbacksActive) {
         mFields.mBevelItem->CopyToOtherEye();
     }
     RebuildBevelRules();
@@ -243,7 +244,7 @@ void TJobFieldHandlers::OnBevelTypeChanged(QWidget*, uint16_t) {
 void TJobFieldHandlers::OnBevelValueChanged(QWidget* control, uint16_t) {
     for (CDoubleEditItem* item :
          {mFields.mBevelBaseCurveItem, mFields.mBevelModifierItem, mFields.mBevelPercentItem}) {
-        if (item->GetControl() == control && item->GetActive() && mForm.mCallbacksActive) {
+        if (item->GetControl() == control && item->GetActive() && mState.callbacksActive) {
             item->StoreValue();
             if (item->GetCopyToOtherEye()) {
                 item->CopyToOtherEye();
@@ -352,7 +353,7 @@ void ApplySize(NJob* job, char active, bool both, int32_t format, bool shelfSize
 }  // namespace
 
 void TJobFieldHandlers::OnSizeChanged(QWidget*, uint16_t key) {
-    if (!mJob->IsValid() || !mForm.mCallbacksActive) {
+    if (!mJob->IsValid() || !mState.callbacksActive) {
         mForm.RequestRedraw();
         return;
     }
@@ -415,12 +416,12 @@ void TJobFieldHandlers::OnSizeChanged(QWidget*, uint16_t key) {
 }
 
 void TJobFieldHandlers::OnThickOrARChanged(QWidget*, uint16_t) {
-    const bool thick = mForm.mThickCheckBox->isChecked();
-    const bool ar = mForm.mARCheckBox->isChecked();
-    mForm.mARCheckBox->setEnabled(!thick);
-    mForm.mARLabel->setEnabled(!thick);
-    mForm.mThickCheckBox->setEnabled(!ar);
-    mForm.mThickLabel->setEnabled(!ar);
+    const bool thick = mUi.thickCheckBox->isChecked();
+    const bool ar = mUi.arCheckBox->isChecked();
+    mUi.arCheckBox->setEnabled(!thick);
+    mUi.arLabel->setEnabled(!thick);
+    mUi.thickCheckBox->setEnabled(!ar);
+    mUi.thickLabel->setEnabled(!ar);
     mForm.Panel().ReapplyEditLock();
     mForm.RequestRedraw();
 }
@@ -446,22 +447,22 @@ void TJobFieldHandlers::OnShelfPositionChanged(QWidget*, uint16_t key) {
         : mFields.mRimlessShelfPositionItem->GetActive() ? mFields.mRimlessShelfPositionItem
         : mFields.mGrooveShelfPositionItem->GetActive()  ? mFields.mGrooveShelfPositionItem
                                                          : nullptr;
-    if (active != nullptr && mForm.mCallbacksActive) {
+    if (active != nullptr && mState.callbacksActive) {
         active->StoreValue();
     }
     // The edit's own visibility, not its frame's: a job loaded while another side frame shows
     // lays the shelf edits out too, so the preview frame shows them right when it appears.
-    if (!mForm.mShelfPositionEdit->isHidden()) {
+    if (!mUi.shelfPositionEdit->isHidden()) {
         const int32_t value = active != nullptr ? active->GetValue() : NUtils::kUnsetInt;
         const bool base = value == 3;
         const bool modifier = base || value == 1 || value == 2 || value == 5 || value == 6;
-        mForm.mShelfPositionEdit->resize(base ? 53 : 103, mForm.mShelfPositionEdit->height());
-        mForm.mShelfModifierEdit->setVisible(modifier);
-        mForm.mShelfBaseCurveEdit->setVisible(base);
+        mUi.shelfPositionEdit->resize(base ? 53 : 103, mUi.shelfPositionEdit->height());
+        mUi.shelfModifierEdit->setVisible(modifier);
+        mUi.shelfBaseCurveEdit->setVisible(base);
         mFields.mShelfModifierItem->SetActive(modifier);
         mFields.mShelfBaseCurveItem->SetActive(base);
     }
-    if (mForm.mCallbacksActive) {
+    if (mState.callbacksActive) {
         mFields.mShelfPositionItem->CopyToOtherEye();
         if (mForm.CycleInput().MayRebuildLensRules()) {
             RebuildShelfRules();
@@ -471,7 +472,7 @@ void TJobFieldHandlers::OnShelfPositionChanged(QWidget*, uint16_t key) {
 }
 
 void TJobFieldHandlers::OnShelfBaseCurveChanged(QWidget*, uint16_t) {
-    if (mForm.mCallbacksActive) {
+    if (mState.callbacksActive) {
         mFields.mShelfBaseCurveItem->StoreValue();
         mFields.mShelfBaseCurveItem->CopyToOtherEye();
         RebuildShelfRules();
@@ -483,7 +484,7 @@ void TJobFieldHandlers::OnShelfModifierChanged(QWidget*, uint16_t key) {
     if (IsDigitOrStepKey(key)) {
         mFields.mShelfModifierChosen = true;
     }
-    if (mForm.mCallbacksActive) {
+    if (mState.callbacksActive) {
         mFields.mShelfModifierItem->StoreValue();
         mFields.mShelfModifierItem->CopyToOtherEye();
         RebuildShelfRules();
@@ -585,7 +586,7 @@ void TJobFieldHandlers::OnShelvingToolChanged(QWidget* control, uint16_t key) {
     if (mFields.mShelvingToolItem == nullptr) {
         return;
     }
-    if (mForm.mCallbacksActive) {
+    if (mState.callbacksActive) {
         mFields.mShelvingToolItem->StoreValue();
         mFields.mShelvingToolItem->CopyToOtherEye();
         mForm.ToolChoice().ApplyToolGeometryToEdge(mJob->GetRightEye());
@@ -620,15 +621,15 @@ void TJobFieldHandlers::OnEdgeChoiceChanged(QWidget* control, uint16_t key) {
 
 void TJobFieldHandlers::OnMaterialChanged(QWidget*, uint16_t key) {
     const bool edited =
-        key != 0 || (mForm.mCurrentItem != nullptr && mForm.mCurrentItem == mFields.mMaterialItem);
+        key != 0 || (mState.currentItem != nullptr && mState.currentItem == mFields.mMaterialItem);
     if (edited) {
         mForm.ToolChoice().ApplyEdgeDefaults();
     }
     NEye* eye = mJob->GetActiveEye();
     if (eye != nullptr && !mJob->GetRightEye()->IsRecut() && !mJob->GetLeftEye()->IsRecut()) {
         const bool pattern = eye->HasMaterial() &&
-                             mForm.mEnvironment.HasMaterial(eye->GetMaterial() + 1) &&
-                             mForm.mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
+                             mState.environment.HasMaterial(eye->GetMaterial() + 1) &&
+                             mState.environment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
         mFields.mFrameItem->SetEnabled(!pattern);
         if (pattern) {
             mFields.mFrameItem->SetValue(NJob::kRimless);
@@ -658,7 +659,7 @@ void TJobFieldHandlers::OnMaterialChanged(QWidget*, uint16_t key) {
 
 void TJobFieldHandlers::BlankValueChanged(CDoubleEditItem* item) {
     // A reload of every item sets the values from the job; only an edit goes back into it.
-    if (item != nullptr && mForm.mCallbacksActive) {
+    if (item != nullptr && mState.callbacksActive) {
         item->StoreValue();
         item->CopyToOtherEye();
     }

@@ -8,10 +8,13 @@ class NJob;
 class QWidget;
 class TJobFields;
 class TJobForm;
+struct TJobFormControls;
+struct TJobFormState;
 
 class TJobFieldHandlers {
 public:
-    TJobFieldHandlers(TJobForm& form, TJobFields& fields);
+    TJobFieldHandlers(TJobForm& form, TJobFields& fields, TJobFormControls& ui,
+                      TJobFormState& state);
 
     void OnJobNumberEntered(QWidget* control, uint16_t key);
     void OnEyeChanged(QWidget* control, uint16_t key);
@@ -59,6 +62,8 @@ public:
 
 private:
     TJobForm& mForm;
+    TJobFormControls& mUi;
+    TJobFormState& mState;
     TJobFields& mFields;
     NJob* mJob;
 };

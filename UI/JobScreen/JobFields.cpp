@@ -58,12 +58,14 @@ struct TEntryRow {
 
 }  // namespace
 
-TJobFields::TJobFields(TJobForm& form, TItemList& items)
+TJobFields::TJobFields(TJobForm& form, TItemList& items, TJobFormControls& ui, TJobFormState& state)
     : mForm(form),
+      mUi(ui),
+      mState(state),
       mItems(items),
       mJob(&form.GetSession().Job()),
       mEnvironment(form.GetEnvironment()),
-      mHandlers(std::make_unique<TJobFieldHandlers>(form, *this)) {}
+      mHandlers(std::make_unique<TJobFieldHandlers>(form, *this, ui, state)) {}
 
 TJobFields::~TJobFields() = default;
 
@@ -179,7 +181,7 @@ void TJobFields::CreateMessageItems() {
 // ---- Edging fields -------------------------------------------------------------------------
 
 void TJobFields::CreateJobNumberItems() {
-    const int width = mForm.mJobNumberBox->width();
+    const int width = mUi.jobNumberBox->width();
     mStrJobNumber = Add<CStringItem>("STR_JOB_NUMBER", QStringLiteral("Job Number"), width);
     Add<CStringItem>("STR_JOB_NUMBER_HOST", QStringLiteral("Job Number - Host"), width);
     Add<CStringItem>("STR_JOB_NUMBER_INTERNAL", QStringLiteral("Job Number - Internal"), width);
@@ -187,7 +189,7 @@ void TJobFields::CreateJobNumberItems() {
     auto* help = AddHelp("HLP_JOB_NUMBER", "Job Number",
                          "Job number may be entered with\nthe keypad or with a barcode wand.");
     mJobNumberItem =
-        Add<CJobNumber>("EDT_JOB_NUMBER", mForm.mJobNumberEdit, mJob->GetNumberBuffer(),
+        Add<CJobNumber>("EDT_JOB_NUMBER", mUi.jobNumberEdit, mJob->GetNumberBuffer(),
                         static_cast<int32_t>(NJob::GetNumberLength()), hint, help,
                         Handler(mHandlers.get(), &TJobFieldHandlers::OnJobNumberEntered));
 }
@@ -213,9 +215,9 @@ void TJobFields::CreateFrameTypeEntries() {
 }
 
 void TJobFields::CreateBevelItems() {
-    mForm.mBevelLabel->setText("Bevel");
-    Add<CLabelItem>("LBL_BEVEL", mForm.mBevelLabel, QStringLiteral("Bevel"));
-    Add<CLabelItem>("LBL_GROOVE", mForm.mBevelLabel, QStringLiteral("Groove"));
+    mUi.bevelLabel->setText("Bevel");
+    Add<CLabelItem>("LBL_BEVEL", mUi.bevelLabel, QStringLiteral("Bevel"));
+    Add<CLabelItem>("LBL_GROOVE", mUi.bevelLabel, QStringLiteral("Groove"));
     auto* hint = AddHint("HNT_BEVEL", "Select bevel placement.");
     auto* help = AddHelp(
         "HLP_BEVEL", "Bevel / Groove",
@@ -251,20 +253,19 @@ void TJobFields::CreateBevelItems() {
         {{"LST_BEVEL_BASE_PCT", "Base%", 8}, 88},       {{"LST_BEVEL_FIXED", "Fixed", 6}, 88},
         {{"LST_BEVEL_PERCENT", "Percent", 7}, 88}};
     for (const Bevel& b : bevels) {
-        mForm.mBevelEdit->resize(b.width, mForm.mBevelEdit->height());
+        mUi.bevelEdit->resize(b.width, mUi.bevelEdit->height());
         Add<CListEntry>(b.entry.key, QString::fromUtf8(b.entry.text), b.entry.value, group,
-                        mForm.mBevelEdit);
+                        mUi.bevelEdit);
     }
     CListGroup* rimless = NewGroup();
-    Add<CListEntry>("LST_BEVEL_STANDARD", QStringLiteral("Standard"), 99, rimless,
-                    mForm.mBevelEdit);
-    mForm.mBevelEdit->resize(127, mForm.mBevelEdit->height());
+    Add<CListEntry>("LST_BEVEL_STANDARD", QStringLiteral("Standard"), 99, rimless, mUi.bevelEdit);
+    mUi.bevelEdit->resize(127, mUi.bevelEdit->height());
     mBevelItem =
-        Add<CListEditItem>("EDT_BEVEL", mForm.mBevelEdit, &Finished(mJob, 'R')->BevelPositionRef(),
+        Add<CListEditItem>("EDT_BEVEL", mUi.bevelEdit, &Finished(mJob, 'R')->BevelPositionRef(),
                            &Finished(mJob, 'L')->BevelPositionRef(), group, hint, help,
                            Handler(mHandlers.get(), &TJobFieldHandlers::OnBevelTypeChanged));
     mRimlessBevelItem = Add<CListEditItem>(
-        "EDT_RIMLESS_BEVEL", mForm.mBevelEdit, &Finished(mJob, 'R')->RimlessPositionRef(),
+        "EDT_RIMLESS_BEVEL", mUi.bevelEdit, &Finished(mJob, 'R')->RimlessPositionRef(),
         &Finished(mJob, 'L')->RimlessPositionRef(), rimless, hint, help,
         Handler(mHandlers.get(), &TJobFieldHandlers::OnBevelTypeChanged));
     mRimlessBevelItem->SetActive(false);
@@ -373,27 +374,26 @@ void TJobFields::CreateShelfPositionItems() {
     CListGroup* rimless = NewGroup();
     CListGroup* grooved = NewGroup();
     auto* fixed = Add<CListEntry>("LST_BEVEL_FIXED", QStringLiteral("Fixed"), 1, bevelled,
-                                  mForm.mShelfPositionEdit);
+                                  mUi.shelfPositionEdit);
     rimless->Add(fixed);
     grooved->Add(fixed);
     auto* base = Add<CListEntry>("LST_BEVEL_BASE", QStringLiteral("Base"), 3, bevelled,
-                                 mForm.mShelfPositionEdit);
+                                 mUi.shelfPositionEdit);
     rimless->Add(base);
     grooved->Add(base);
-    Add<CListEntry>("LST_BEVEL_BEVEL", QStringLiteral("Bevel"), 6, bevelled,
-                    mForm.mShelfPositionEdit);
+    Add<CListEntry>("LST_BEVEL_BEVEL", QStringLiteral("Bevel"), 6, bevelled, mUi.shelfPositionEdit);
     Add<CListEntry>("LST_BEVEL_GROOVE", QStringLiteral("Groove"), 6, grooved,
-                    mForm.mShelfPositionEdit);
+                    mUi.shelfPositionEdit);
     int32_t* right = &Finished(mJob, 'R')->ShelfPositionRef();
     int32_t* left = &Finished(mJob, 'L')->ShelfPositionRef();
     mShelfPositionItem = Add<CListEditItem>(
-        "EDT_SHELF_POSITION", mForm.mShelfPositionEdit, right, left, bevelled, hint, help,
+        "EDT_SHELF_POSITION", mUi.shelfPositionEdit, right, left, bevelled, hint, help,
         Handler(mHandlers.get(), &TJobFieldHandlers::OnShelfPositionChanged));
     mRimlessShelfPositionItem = Add<CListEditItem>(
-        "EDT_RIMLESS_SHELF_POSITION", mForm.mShelfPositionEdit, right, left, rimless, hint, help,
+        "EDT_RIMLESS_SHELF_POSITION", mUi.shelfPositionEdit, right, left, rimless, hint, help,
         Handler(mHandlers.get(), &TJobFieldHandlers::OnShelfPositionChanged));
     mGrooveShelfPositionItem = Add<CListEditItem>(
-        "EDT_GROOVE_SHELF_POSITION", mForm.mShelfPositionEdit, right, left, grooved, hint, help,
+        "EDT_GROOVE_SHELF_POSITION", mUi.shelfPositionEdit, right, left, grooved, hint, help,
         Handler(mHandlers.get(), &TJobFieldHandlers::OnShelfPositionChanged));
     mRimlessShelfPositionItem->SetActive(false);
     mGrooveShelfPositionItem->SetActive(false);
@@ -473,10 +473,10 @@ void TJobFields::FillFrameTypeList() {
     }
     if (!mEnvironment.IsTranslationMode()) {
         // A refill is no frame change: the frame's defaults are not applied.
-        const bool callbacks = mForm.mCallbacksActive;
-        mForm.mCallbacksActive = false;
+        const bool callbacks = mState.callbacksActive;
+        mState.callbacksActive = false;
         mFrameItem->SetListGroup(mFrameGroup);
-        mForm.mCallbacksActive = callbacks;
+        mState.callbacksActive = callbacks;
     }
     mGrooveSelected = mFrameItem->GetValue() == NJob::kGroove;
 }
@@ -491,7 +491,7 @@ void TJobFields::FillMaterialList() {
             continue;
         }
         Add<CListEntry>(std::string(), QString::fromStdString(name), id - 1, mMaterialGroup,
-                        mForm.mMaterialComboBox);
+                        mUi.materialComboBox);
     }
     mMaterialItem->SetListGroup(mMaterialGroup);
 }
@@ -598,9 +598,9 @@ void TJobFields::RememberAskedTools() {
 
 void TJobFields::LoadAllItems() {
     RememberAskedTools();
-    mForm.mCallbacksActive = false;
+    mState.callbacksActive = false;
     CLanguage::LoadItems(mItems);
-    mForm.mCallbacksActive = true;
+    mState.callbacksActive = true;
     // The eye's and the material's handlers run with the load and open their controls.
     mForm.Panel().ReapplyEditLock();
 }

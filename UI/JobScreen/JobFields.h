@@ -28,6 +28,8 @@ class NJob;
 class TJobEnvironment;
 class TJobFieldHandlers;
 class TJobForm;
+struct TJobFormControls;
+struct TJobFormState;
 
 class NEdge;
 class NLens;
@@ -41,7 +43,8 @@ NEdge* EdgeOf(NJob* job, char eye);
 class TJobFields {
 public:
     // The items go into the form's item list, in the order they are made.
-    TJobFields(TJobForm& form, TItemList& items);
+    // `ui`, `state`: the form's controls the fields bind and its state (JobFormParts.h).
+    TJobFields(TJobForm& form, TItemList& items, TJobFormControls& ui, TJobFormState& state);
     ~TJobFields();
     TJobFields(const TJobFields&) = delete;
     TJobFields& operator=(const TJobFields&) = delete;
@@ -210,6 +213,8 @@ private:
     void FillFinishingLists();
 
     TJobForm& mForm;
+    TJobFormControls& mUi;
+    TJobFormState& mState;
     TItemList& mItems;
     // The session's current job: the one job the screen edits.
     NJob* mJob;

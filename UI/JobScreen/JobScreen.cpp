@@ -71,24 +71,21 @@ void ApplyJobDefaults(NJob& job, const NSetup& setup) {
 
 TJobForm::TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner,
                    bool fullInstance)
-    : TBlankForm(owner),
-      mContext(&context),
-      mEnvironment(environment),
-      mFullInstance(fullInstance) {
+    : TBlankForm(owner), mState(&context, environment, fullInstance) {
     mTicks = [] { return static_cast<uint32_t>(NUtils::NClock::GetMicroseconds() / 1000); };
-    mSession = context.session;
-    if (mSession == nullptr) {
+    mState.session = context.session;
+    if (mState.session == nullptr) {
         mOwnSession = std::make_unique<TJobSession>(&TJobSession::ProgramQueue());
-        mSession = mOwnSession.get();
+        mState.session = mOwnSession.get();
     }
-    mJob = &mSession->Job();
-    mSession->Publish();
-    ApplyJobDefaults(*mJob, Settings());
-    mFields = std::make_unique<TJobFields>(*this, mItems);
+    mState.job = &mState.session->Job();
+    mState.session->Publish();
+    ApplyJobDefaults(*mState.job, Settings());
+    mFields = std::make_unique<TJobFields>(*this, mState.items, mUi, mState);
     mLastKeyTick = Now();
     SetSettings(&Settings());
-    mPanel = std::make_unique<TStartStopPanel>(*this);
-    mActivation = std::make_unique<TJobActivation>(*this);
+    mPanel = std::make_unique<TStartStopPanel>(*this, mUi, mState);
+    mActivation = std::make_unique<TJobActivation>(*this, mUi, mState);
 
     mKeypressTimer = new NShell::TFormTimer(this, 30);
     mKeypressTimer->setSingleShot(true);
@@ -96,39 +93,39 @@ TJobForm::TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidge
 
     mDrill = std::make_unique<TDrillEditor>(*this);
     mLimits = std::make_unique<TJobLimits>(*this);
-    mToolChoice = std::make_unique<TJobToolChoice>(*this);
+    mToolChoice = std::make_unique<TJobToolChoice>(*this, mUi, mState);
     mCycleInput = std::make_unique<TJobCycleInput>(*this);
     CreateControls();
     mActivation->CreateActivationControls();
     CreateItems();
-    for (CTextItem* item : mItems) {
+    for (CTextItem* item : mState.items) {
         item->SetSection(kSection);
     }
     mDrill->ResetDrillEntry();
-    if (mFullInstance) {
+    if (mState.fullInstance) {
         mPanel->GetStartStopButtonTimer()->Start();
     }
 }
 
 TJobForm::~TJobForm() {
     // The machine outlives the screen: it must not call a screen that is gone.
-    for (NObservable* subject : {mMachineSubject, mStartButtonSubject}) {
+    for (NObservable* subject : {mState.machineSubject, mState.startButtonSubject}) {
         if (subject != nullptr) {
             subject->Detach(this);
         }
     }
-    mSession->Queue().clear();
-    CLanguage::DeleteItems(mItems);
+    mState.session->Queue().clear();
+    CLanguage::DeleteItems(mState.items);
     mFields.reset();
-    mSession->Withdraw();
+    mState.session->Withdraw();
 }
 
 NSetup& TJobForm::Settings() const {
-    return *mContext->settings;
+    return *mState.context->settings;
 }
 
 CLanguage* TJobForm::Language() const {
-    return mContext->Language();
+    return mState.context->Language();
 }
 
 void TJobForm::SetMessageHandler(uint32_t number, TMessageHandler handler) {
@@ -157,11 +154,11 @@ struct TControlRow {
 }  // namespace
 
 void TJobForm::CreateControls() {
-    auto& c = mControls;
-    mJobNumberBox = Place<QGroupBox>(this, c, "JobNumberBox", 4, 4, 300, 60);
-    mJobNumberEdit = Place<QLineEdit>(mJobNumberBox, c, "JobNumberEdit", 8, 24, 180, 28);
-    Place<QLabel>(mJobNumberBox, c, "TrayCountLabel", 196, 24, 50, 28)->setText("Tray Ct");
-    Place<QLineEdit>(mJobNumberBox, c, "TrayCountEdit", 248, 24, 44, 28)->hide();
+    auto& c = mUi.named;
+    mUi.jobNumberBox = Place<QGroupBox>(this, c, "JobNumberBox", 4, 4, 300, 60);
+    mUi.jobNumberEdit = Place<QLineEdit>(mUi.jobNumberBox, c, "JobNumberEdit", 8, 24, 180, 28);
+    Place<QLabel>(mUi.jobNumberBox, c, "TrayCountLabel", 196, 24, 50, 28)->setText("Tray Ct");
+    Place<QLineEdit>(mUi.jobNumberBox, c, "TrayCountEdit", 248, 24, 44, 28)->hide();
 
     CreateEdgingControls();
     mToolChoice->CreateToolBoxControls();
@@ -177,7 +174,7 @@ void TJobForm::CreateControls() {
     }
 
     // Touches reach the screen, never the control (the controls take no focus).
-    for (auto& [name, widget] : mControls) {
+    for (auto& [name, widget] : mUi.named) {
         if (qobject_cast<QLineEdit*>(widget) != nullptr ||
             qobject_cast<QCheckBox*>(widget) != nullptr ||
             qobject_cast<QTextEdit*>(widget) != nullptr ||
@@ -193,10 +190,10 @@ void TJobForm::CreateControls() {
 
 // The edging box: the job's fields with their labels, then its check boxes.
 void TJobForm::CreateEdgingControls() {
-    auto& c = mControls;
+    auto& c = mUi.named;
     // Tall enough for its rows and check boxes: the three tool boxes stand below it, clear of
     // the status bar.
-    mEdgingBox = Place<QGroupBox>(this, c, "EdgingBox", 4, 68, 300, 474);
+    mUi.edgingBox = Place<QGroupBox>(this, c, "EdgingBox", 4, 68, 300, 474);
     const TControlRow rows[] = {
         {"EyeLabel", "Eye", "EyeEdit"},
         {"SizeLabel", "Box Size", "SizeEdit"},
@@ -208,26 +205,26 @@ void TJobForm::CreateEdgingControls() {
     };
     int top = 20;
     for (const TControlRow& row : rows) {
-        Place<QLabel>(mEdgingBox, c, row.label, 6, top, 114, 28)->setText(row.caption);
+        Place<QLabel>(mUi.edgingBox, c, row.label, 6, top, 114, 28)->setText(row.caption);
         if (row.edit != nullptr) {
-            Place<QLineEdit>(mEdgingBox, c, row.edit, 120, top, 127, 28);
+            Place<QLineEdit>(mUi.edgingBox, c, row.edit, 120, top, 127, 28);
         }
         top += 34;
     }
-    mMaterialComboBox =
-        Place<TMaterialComboBox>(mEdgingBox, c, "MaterialComboBox", 120, 20 + 3 * 34, 170, 28);
-    mMaterialComboBox->setMaxVisibleItems(25);
+    mUi.materialComboBox =
+        Place<TMaterialComboBox>(mUi.edgingBox, c, "MaterialComboBox", 120, 20 + 3 * 34, 170, 28);
+    mUi.materialComboBox->setMaxVisibleItems(25);
     mToolChoice->ConnectMaterialBox();
-    mBevelEdit = static_cast<QLineEdit*>(c["BevelEdit"]);
-    mBevelLabel = static_cast<QLabel*>(c["BevelLabel"]);
-    mBevelModifierEdit =
-        Place<QLineEdit>(mEdgingBox, c, "BevelModifierEdit", 212, 20 + 4 * 34, 40, 28);
-    mBevelBaseCurveEdit =
-        Place<QLineEdit>(mEdgingBox, c, "BevelBaseCurveEdit", 256, 20 + 4 * 34, 40, 28);
-    Place<QLineEdit>(mEdgingBox, c, "EdgeAngleModifierEdit", 252, 20 + 5 * 34, 40, 28);
-    Place<QLineEdit>(mEdgingBox, c, "GrooveAngleModifierEdit", 252, 20 + 6 * 34, 40, 28);
+    mUi.bevelEdit = static_cast<QLineEdit*>(c["BevelEdit"]);
+    mUi.bevelLabel = static_cast<QLabel*>(c["BevelLabel"]);
+    mUi.bevelModifierEdit =
+        Place<QLineEdit>(mUi.edgingBox, c, "BevelModifierEdit", 212, 20 + 4 * 34, 40, 28);
+    mUi.bevelBaseCurveEdit =
+        Place<QLineEdit>(mUi.edgingBox, c, "BevelBaseCurveEdit", 256, 20 + 4 * 34, 40, 28);
+    Place<QLineEdit>(mUi.edgingBox, c, "EdgeAngleModifierEdit", 252, 20 + 5 * 34, 40, 28);
+    Place<QLineEdit>(mUi.edgingBox, c, "GrooveAngleModifierEdit", 252, 20 + 6 * 34, 40, 28);
     // The frame's curve beside the frame type it belongs to.
-    Place<QLineEdit>(mEdgingBox, c, "FrameCurve", 252, 20 + 2 * 34, 44, 28);
+    Place<QLineEdit>(mUi.edgingBox, c, "FrameCurve", 252, 20 + 2 * 34, 44, 28);
     top = 20 + 7 * 34;
     const TControlRow checks[] = {
         {"PolishLabel", "Polish", "PolishCheckBox"},
@@ -239,37 +236,37 @@ void TJobForm::CreateEdgingControls() {
         {"LargeBlockLabel", "Large Block", "LargeBlockCheckBox"},
     };
     for (const TControlRow& row : checks) {
-        Place<QLabel>(mEdgingBox, c, row.label, 6, top, 114, 26)->setText(row.caption);
+        Place<QLabel>(mUi.edgingBox, c, row.label, 6, top, 114, 26)->setText(row.caption);
         if (row.edit != nullptr) {
-            Place<QCheckBox>(mEdgingBox, c, row.edit, 120, top, 26, 26);
+            Place<QCheckBox>(mUi.edgingBox, c, row.edit, 120, top, 26, 26);
         }
         top += 30;
     }
-    Place<QCheckBox>(mEdgingBox, c, "BlocklessCheckBox", 150, top, 26, 26)->hide();
-    mThickCheckBox = static_cast<QCheckBox*>(c["ThickCheckBox"]);
-    mARCheckBox = static_cast<QCheckBox*>(c["ARCheckBox"]);
-    mThickLabel = static_cast<QLabel*>(c["ThickLabel"]);
-    mARLabel = static_cast<QLabel*>(c["ARLabel"]);
+    Place<QCheckBox>(mUi.edgingBox, c, "BlocklessCheckBox", 150, top, 26, 26)->hide();
+    mUi.thickCheckBox = static_cast<QCheckBox*>(c["ThickCheckBox"]);
+    mUi.arCheckBox = static_cast<QCheckBox*>(c["ARCheckBox"]);
+    mUi.thickLabel = static_cast<QLabel*>(c["ThickLabel"]);
+    mUi.arLabel = static_cast<QLabel*>(c["ARLabel"]);
 }
 
 // The two lens shape boxes and, with OpenGL, their views.
 void TJobForm::CreateLensBoxControls() {
-    auto& c = mControls;
-    mRightLensBox = Place<QGroupBox>(this, c, "RightLensBox", 310, 40, 290, 370);
-    mRightLensBox->setTitle("Lens Shape - Right");
-    mLeftLensBox = Place<QGroupBox>(this, c, "LeftLensBox", 604, 40, 290, 370);
-    mLeftLensBox->setTitle("Lens Shape - Left");
+    auto& c = mUi.named;
+    mUi.rightLensBox = Place<QGroupBox>(this, c, "RightLensBox", 310, 40, 290, 370);
+    mUi.rightLensBox->setTitle("Lens Shape - Right");
+    mUi.leftLensBox = Place<QGroupBox>(this, c, "LeftLensBox", 604, 40, 290, 370);
+    mUi.leftLensBox->setTitle("Lens Shape - Left");
     // The box data take the box's whole width on its last line, the recut mark the line above.
-    Place<QLabel>(mRightLensBox, c, "RightSize", 4, 342, 282, 24);
-    Place<QLabel>(mRightLensBox, c, "RightRecutLabel", 4, 316, 282, 24);
-    Place<QLabel>(mLeftLensBox, c, "LeftSize", 4, 342, 282, 24);
-    Place<QLabel>(mLeftLensBox, c, "LeftRecutLabel", 4, 316, 282, 24);
+    Place<QLabel>(mUi.rightLensBox, c, "RightSize", 4, 342, 282, 24);
+    Place<QLabel>(mUi.rightLensBox, c, "RightRecutLabel", 4, 316, 282, 24);
+    Place<QLabel>(mUi.leftLensBox, c, "LeftSize", 4, 342, 282, 24);
+    Place<QLabel>(mUi.leftLensBox, c, "LeftRecutLabel", 4, 316, 282, 24);
 
-    if (mEnvironment.UsesOpenGL()) {
-        mRightLensPanel = new NOpenGLPanel(mRightLensBox);
-        mRightLensPanel->SetViewBounds(2, 34, 282, 325);
-        mLeftLensPanel = new NOpenGLPanel(mLeftLensBox);
-        mLeftLensPanel->SetViewBounds(2, 34, 282, 325);
+    if (mState.environment.UsesOpenGL()) {
+        mUi.rightLensPanel = new NOpenGLPanel(mUi.rightLensBox);
+        mUi.rightLensPanel->SetViewBounds(2, 34, 282, 325);
+        mUi.leftLensPanel = new NOpenGLPanel(mUi.leftLensBox);
+        mUi.leftLensPanel->SetViewBounds(2, 34, 282, 325);
         // The box-data and recut labels lie on the panels' lower edge: above them, or the
         // panels hide them.
         for (const char* label : {"RightSize", "RightRecutLabel", "LeftSize", "LeftRecutLabel"}) {
@@ -280,13 +277,14 @@ void TJobForm::CreateLensBoxControls() {
 
 // The panel of the drill, preview and generator frames and the buttons that show them.
 void TJobForm::CreateSideFrameControls() {
-    auto& c = mControls;
-    mDrillGeneratorPanel = Place<QWidget>(this, c, "DrillGeneratorPanel", 310, 414, 584, 280);
-    mDrillFrame = Place<QWidget>(mDrillGeneratorPanel, c, "DrillFrame", 0, 0, 584, 280);
-    mPreviewFrame = Place<QWidget>(mDrillGeneratorPanel, c, "PreviewFrame", 0, 0, 584, 280);
-    mGeneratorFrame = Place<QWidget>(mDrillGeneratorPanel, c, "GeneratorFrame", 0, 0, 584, 280);
-    mPreviewFrame->hide();
-    mGeneratorFrame->hide();
+    auto& c = mUi.named;
+    mUi.drillGeneratorPanel = Place<QWidget>(this, c, "DrillGeneratorPanel", 310, 414, 584, 280);
+    mUi.drillFrame = Place<QWidget>(mUi.drillGeneratorPanel, c, "DrillFrame", 0, 0, 584, 280);
+    mUi.previewFrame = Place<QWidget>(mUi.drillGeneratorPanel, c, "PreviewFrame", 0, 0, 584, 280);
+    mUi.generatorFrame =
+        Place<QWidget>(mUi.drillGeneratorPanel, c, "GeneratorFrame", 0, 0, 584, 280);
+    mUi.previewFrame->hide();
+    mUi.generatorFrame->hide();
     const char* sideButtons[][2] = {
         {"DrillPanel", "Drill"}, {"PreviewPanel", "Preview"}, {"GeneratorPanel", "Gen."}};
     for (int i = 0; i < 3; ++i) {
@@ -305,26 +303,29 @@ void TJobForm::CreateSideFrameControls() {
 
 // The preview frame's shelf and groove fields.
 void TJobForm::CreatePreviewFrameControls() {
-    auto& p = mControls;
-    Place<QLabel>(mPreviewFrame, p, "ShelfPositionLabel", 8, 8, 100, 26)->setText("Position");
-    mShelfPositionEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfPositionEdit", 110, 8, 103, 26);
-    mShelfModifierEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfModifierEdit", 218, 8, 58, 26);
-    mShelfBaseCurveEdit = Place<QLineEdit>(mPreviewFrame, p, "ShelfBaseCurveEdit", 280, 8, 58, 26);
-    Place<QLabel>(mPreviewFrame, p, "ShelfHeightLabel", 8, 40, 100, 26)->setText("Height");
-    Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightRightEdit", 8, 120, 60, 26);
-    Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightTopEdit", 110, 70, 60, 26);
-    Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightLeftEdit", 212, 120, 60, 26);
-    Place<QLineEdit>(mPreviewFrame, p, "ShelfHeightBottomEdit", 110, 170, 60, 26);
+    auto& p = mUi.named;
+    Place<QLabel>(mUi.previewFrame, p, "ShelfPositionLabel", 8, 8, 100, 26)->setText("Position");
+    mUi.shelfPositionEdit =
+        Place<QLineEdit>(mUi.previewFrame, p, "ShelfPositionEdit", 110, 8, 103, 26);
+    mUi.shelfModifierEdit =
+        Place<QLineEdit>(mUi.previewFrame, p, "ShelfModifierEdit", 218, 8, 58, 26);
+    mUi.shelfBaseCurveEdit =
+        Place<QLineEdit>(mUi.previewFrame, p, "ShelfBaseCurveEdit", 280, 8, 58, 26);
+    Place<QLabel>(mUi.previewFrame, p, "ShelfHeightLabel", 8, 40, 100, 26)->setText("Height");
+    Place<QLineEdit>(mUi.previewFrame, p, "ShelfHeightRightEdit", 8, 120, 60, 26);
+    Place<QLineEdit>(mUi.previewFrame, p, "ShelfHeightTopEdit", 110, 70, 60, 26);
+    Place<QLineEdit>(mUi.previewFrame, p, "ShelfHeightLeftEdit", 212, 120, 60, 26);
+    Place<QLineEdit>(mUi.previewFrame, p, "ShelfHeightBottomEdit", 110, 170, 60, 26);
     // Below the slice view, left of the keypad.
-    Place<QLabel>(mPreviewFrame, p, "GrooveWidthLabel", 300, 134, 80, 22)->setText("Width");
-    Place<QLineEdit>(mPreviewFrame, p, "GrooveWidthEdit", 300, 158, 60, 26);
-    Place<QLabel>(mPreviewFrame, p, "GrooveDepthLabel", 300, 190, 80, 22)->setText("Depth");
-    Place<QLineEdit>(mPreviewFrame, p, "GrooveDepthEdit", 300, 214, 60, 26);
+    Place<QLabel>(mUi.previewFrame, p, "GrooveWidthLabel", 300, 134, 80, 22)->setText("Width");
+    Place<QLineEdit>(mUi.previewFrame, p, "GrooveWidthEdit", 300, 158, 60, 26);
+    Place<QLabel>(mUi.previewFrame, p, "GrooveDepthLabel", 300, 190, 80, 22)->setText("Depth");
+    Place<QLineEdit>(mUi.previewFrame, p, "GrooveDepthEdit", 300, 214, 60, 26);
 }
 
 // The generator frame's lens data.
 void TJobForm::CreateGeneratorFrameControls() {
-    auto& c = mControls;
+    auto& c = mUi.named;
     const TControlRow generator[] = {
         {"BaseCurveLabel", "Base Curve", "BaseCurveEdit"},
         {"CrossCurveLabel", "Cross Curve", "CrossCurveEdit"},
@@ -339,12 +340,13 @@ void TJobForm::CreateGeneratorFrameControls() {
     };
     int top = 4;
     for (const TControlRow& row : generator) {
-        Place<QLabel>(mGeneratorFrame, c, row.label, 4, top, 142, 24)->setText(row.caption);
-        Place<QLineEdit>(mGeneratorFrame, c, row.edit, 150, top, 80, 24);
+        Place<QLabel>(mUi.generatorFrame, c, row.label, 4, top, 142, 24)->setText(row.caption);
+        Place<QLineEdit>(mUi.generatorFrame, c, row.edit, 150, top, 80, 24);
         top += 26;
     }
-    Place<QLabel>(mGeneratorFrame, c, "Probe2mmInLabel", 240, 4, 120, 24)->setText("Probe 2mm In");
-    Place<QCheckBox>(mGeneratorFrame, c, "Probe2mmInCheckBox", 370, 4, 26, 24);
+    Place<QLabel>(mUi.generatorFrame, c, "Probe2mmInLabel", 240, 4, 120, 24)
+        ->setText("Probe 2mm In");
+    Place<QCheckBox>(mUi.generatorFrame, c, "Probe2mmInCheckBox", 370, 4, 26, 24);
 }
 
 void TJobForm::CreateItems() {
@@ -352,8 +354,8 @@ void TJobForm::CreateItems() {
     mFields->CreateEdgingItems();
     mDrill->CreateDrillItems();
     mFields->CreateLensItems();
-    mFields->Add<CGroupBoxItem>("GBX_RIGHT_LENS", mRightLensBox);
-    mFields->Add<CGroupBoxItem>("GBX_LEFT_LENS", mLeftLensBox);
+    mFields->Add<CGroupBoxItem>("GBX_RIGHT_LENS", mUi.rightLensBox);
+    mFields->Add<CGroupBoxItem>("GBX_LEFT_LENS", mUi.leftLensBox);
     // The frame buttons, the side frames' buttons and the probe test's group: captions only.
     const std::pair<const char*, const char*> captions[] = {
         {"BTN_LOAD_FRAME", "LoadFrameButton"}, {"BTN_EDIT_FRAME", "EditFrameButton"},
@@ -370,17 +372,17 @@ void TJobForm::CreateItems() {
 
 void TJobForm::RegisterTexts() {
     if (Language() != nullptr) {
-        Language()->ExportForm("Job Screen", mItems);
+        Language()->ExportForm("Job Screen", mState.items);
     }
 }
 
 QWidget* TJobForm::FindControl(const QString& name) const {
-    auto found = mControls.find(name);
-    return found != mControls.end() ? found->second : nullptr;
+    auto found = mUi.named.find(name);
+    return found != mUi.named.end() ? found->second : nullptr;
 }
 
 CTextItem* TJobForm::FindItem(const std::string& key) const {
-    for (CTextItem* item : mItems) {
+    for (CTextItem* item : mState.items) {
         if (item != nullptr && item->GetKey() == key) {
             return item;
         }
@@ -389,10 +391,10 @@ CTextItem* TJobForm::FindItem(const std::string& key) const {
 }
 
 void TJobForm::ShowSideFrame(TSideFrame frame) {
-    mShownSideFrame = frame;
-    mDrillFrame->setVisible(frame == TSideFrame::Drill);
-    mPreviewFrame->setVisible(frame == TSideFrame::Preview);
-    mGeneratorFrame->setVisible(frame == TSideFrame::Generator);
+    mState.shownSideFrame = frame;
+    mUi.drillFrame->setVisible(frame == TSideFrame::Drill);
+    mUi.previewFrame->setVisible(frame == TSideFrame::Preview);
+    mUi.generatorFrame->setVisible(frame == TSideFrame::Generator);
     // The chosen panel looks pressed, the others raised.
     const char* panels[] = {"DrillPanel", "PreviewPanel", "GeneratorPanel"};
     for (int i = 0; i < 3; ++i) {
@@ -440,7 +442,7 @@ bool TJobForm::Dispatch(uint32_t number, uintptr_t wParam, intptr_t lParam) {
             }
             return true;
         case NJobMessage::SelectEye:
-            if (static_cast<int32_t>(wParam) != mJob->GetActiveEyeCode() &&
+            if (static_cast<int32_t>(wParam) != mState.job->GetActiveEyeCode() &&
                 Fields().mEyeItem != nullptr) {
                 Fields().mEyeItem->KeyPress(NKeyCode::Increment);
                 RequestRedraw();
@@ -482,7 +484,7 @@ void TJobForm::KeypadKey(uint16_t code, uint32_t pressedMs) {
     } else if (gap < static_cast<uint32_t>(Settings().BarcodeTimeout)) {
         mBarcodeBurst = true;
         if (mPendingKey != 0) {
-            if (mCurrentItem != Fields().mJobNumberItem) {
+            if (mState.currentItem != Fields().mJobNumberItem) {
                 FocusItem(Fields().mJobNumberItem);
             }
             HandleKey(mPendingKey);
@@ -516,14 +518,15 @@ void TJobForm::HandleKey(uint16_t code) {
     const bool fieldKey = code == NKeyCode::FieldUp || code == NKeyCode::FieldDown;
     // A field locked by a running cycle takes no key: a keyboard's or a scanner's keys reach the
     // screen past the disabled keypad. The field keys still move to a field that is open.
-    QWidget* control = mCurrentItem != nullptr ? mCurrentItem->GetControl() : nullptr;
+    QWidget* control = mState.currentItem != nullptr ? mState.currentItem->GetControl() : nullptr;
     // The job number loads another job into the screen: not while a cycle edges this one (the
     // loaders take their next jobs by number while they run).
-    const bool locked = (control != nullptr && !control->isEnabled()) ||
-                        (mCurrentItem != nullptr && mCurrentItem == Fields().mJobNumberItem &&
-                         !mPanel->IsAutomationRunning() && mPanel->CycleHoldsJob());
-    if (!(fieldKey && !mJob->IsValid()) && (fieldKey || !locked)) {
-        CLanguage::DispatchKey(code, mItems, mCurrentItemIndex, mCurrentItem);
+    const bool locked =
+        (control != nullptr && !control->isEnabled()) ||
+        (mState.currentItem != nullptr && mState.currentItem == Fields().mJobNumberItem &&
+         !mPanel->IsAutomationRunning() && mPanel->CycleHoldsJob());
+    if (!(fieldKey && !mState.job->IsValid()) && (fieldKey || !locked)) {
+        CLanguage::DispatchKey(code, mState.items, mState.currentItemIndex, mState.currentItem);
     }
     PostJobMessage(this, NJobMessage::RedrawJob);
     if (GetStatusBar() != nullptr) {
@@ -544,7 +547,7 @@ void TJobForm::RedrawRequest() {
 
 void TJobForm::RedrawEyes() {
     // The active eye's panel is drawn last.
-    const char active = mJob->GetActiveEyeCode() == 'L' ? 'L' : 'R';
+    const char active = mState.job->GetActiveEyeCode() == 'L' ? 'L' : 'R';
     RedrawLensPanel(active == 'R' ? 'L' : 'R');
     RedrawLensPanel(active);
     ++mRedrawCount;
@@ -553,7 +556,7 @@ void TJobForm::RedrawEyes() {
 void TJobForm::RedrawLensPanel(char eye) {
     auto* recut = static_cast<CStringItem*>(FindItem("STR_RECUT"));
     TLensPanelView view =
-        NLensPanel::Build(*mJob, eye, recut != nullptr ? recut->GetText() : QString());
+        NLensPanel::Build(*mState.job, eye, recut != nullptr ? recut->GetText() : QString());
     auto* size = static_cast<QLabel*>(FindControl(eye == 'L' ? "LeftSize" : "RightSize"));
     auto* recutLabel =
         static_cast<QLabel*>(FindControl(eye == 'L' ? "LeftRecutLabel" : "RightRecutLabel"));
@@ -562,7 +565,7 @@ void TJobForm::RedrawLensPanel(char eye) {
     size->setStyleSheet(view.active ? "" : "color: gray;");
     recutLabel->setText(view.recutText);
     recutLabel->setStyleSheet(view.active ? "color: rgb(255,0,0);" : "color: rgb(219,112,147);");
-    if (NOpenGLPanel* panel = eye == 'L' ? mLeftLensPanel : mRightLensPanel) {
+    if (NOpenGLPanel* panel = eye == 'L' ? mUi.leftLensPanel : mUi.rightLensPanel) {
         panel->SetPointArrays(view.arrays);
         panel->update();
     }
@@ -570,17 +573,18 @@ void TJobForm::RedrawLensPanel(char eye) {
 }
 
 void TJobForm::Update(NObservable* source, NHint hint) {
-    if (source != nullptr && source == mStartButtonSubject) {
-        if (mShown.load() && mEnvironment.IsStartButtonPressed()) {
+    if (source != nullptr && source == mState.startButtonSubject) {
+        if (mState.shown.load() && mState.environment.IsStartButtonPressed()) {
             QMetaObject::invokeMethod(
                 this, [this] { mActivation->AutoStart(); }, Qt::QueuedConnection);
         }
         return;
     }
-    if (source != nullptr && source == mMachineSubject) {
-        if (hint == 2 && mShown.load() && !(mSlots.warmupVisible && mSlots.warmupVisible()) &&
-            mSlots.closeBusyBox) {
-            NHandBack::RunOnObjectThread(this, [this] { mSlots.closeBusyBox(); });
+    if (source != nullptr && source == mState.machineSubject) {
+        if (hint == 2 && mState.shown.load() &&
+            !(mState.screenSlots.warmupVisible && mState.screenSlots.warmupVisible()) &&
+            mState.screenSlots.closeBusyBox) {
+            NHandBack::RunOnObjectThread(this, [this] { mState.screenSlots.closeBusyBox(); });
         }
         return;
     }
@@ -591,27 +595,28 @@ void TJobForm::Update(NObservable* source, NHint hint) {
 
 void TJobForm::showEvent(QShowEvent* event) {
     TBlankForm::showEvent(event);
-    mShown.store(true);
+    mState.shown.store(true);
     mActivation->FormShow();
 }
 
 void TJobForm::hideEvent(QHideEvent* event) {
-    mShown.store(false);
+    mState.shown.store(false);
     TBlankForm::hideEvent(event);
 }
 
 void TJobForm::FocusItem(CTextItem* item) {
-    if (item == nullptr || item == mCurrentItem) {
+    if (item == nullptr || item == mState.currentItem) {
         return;
     }
-    if (mCurrentItem != nullptr) {
-        CLanguage::FocusItemOfControl(item, mItems, mCurrentItemIndex, mCurrentItem);
+    if (mState.currentItem != nullptr) {
+        CLanguage::FocusItemOfControl(item, mState.items, mState.currentItemIndex,
+                                      mState.currentItem);
         return;
     }
-    for (size_t i = 0; i < mItems.size(); ++i) {
-        if (mItems[i] == item && item->IsFocused()) {
-            mCurrentItem = item;
-            mCurrentItemIndex = static_cast<int>(i);
+    for (size_t i = 0; i < mState.items.size(); ++i) {
+        if (mState.items[i] == item && item->IsFocused()) {
+            mState.currentItem = item;
+            mState.currentItemIndex = static_cast<int>(i);
             item->BeginEdit();
             return;
         }
@@ -619,19 +624,21 @@ void TJobForm::FocusItem(CTextItem* item) {
 }
 
 void TJobForm::ControlTouched(QWidget* control, uint32_t pressedMs) {
-    if (!mJob->IsValid()) {
+    if (!mState.job->IsValid()) {
         return;
     }
-    CTextItem* before = mCurrentItem;
-    if (mCurrentItem == nullptr) {
-        CLanguage::SelectItemOfControl(control, mItems, mCurrentItemIndex, mCurrentItem);
-        if (mCurrentItem != nullptr) {
-            mCurrentItem->BeginEdit();
+    CTextItem* before = mState.currentItem;
+    if (mState.currentItem == nullptr) {
+        CLanguage::SelectItemOfControl(control, mState.items, mState.currentItemIndex,
+                                       mState.currentItem);
+        if (mState.currentItem != nullptr) {
+            mState.currentItem->BeginEdit();
         }
     } else {
-        CLanguage::FindItemOfControl(control, mItems, mCurrentItemIndex, mCurrentItem, pressedMs);
+        CLanguage::FindItemOfControl(control, mState.items, mState.currentItemIndex,
+                                     mState.currentItem, pressedMs);
     }
-    if (mCurrentItem == Fields().mEyeItem && before != Fields().mEyeItem) {
+    if (mState.currentItem == Fields().mEyeItem && before != Fields().mEyeItem) {
         PostJobMessage(this, NJobMessage::ToggleEye);
     }
 }
@@ -639,10 +646,11 @@ void TJobForm::ControlTouched(QWidget* control, uint32_t pressedMs) {
 bool TJobForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        QWidget* lensBox = mJob->GetActiveEyeCode() == 'L' ? mLeftLensBox : mRightLensBox;
+        QWidget* lensBox =
+            mState.job->GetActiveEyeCode() == 'L' ? mUi.leftLensBox : mUi.rightLensBox;
         if (widget != nullptr &&
-            (widget == mRightLensBox || widget == mLeftLensBox ||
-             mRightLensBox->isAncestorOf(widget) || mLeftLensBox->isAncestorOf(widget))) {
+            (widget == mUi.rightLensBox || widget == mUi.leftLensBox ||
+             mUi.rightLensBox->isAncestorOf(widget) || mUi.leftLensBox->isAncestorOf(widget))) {
             if (lensBox == widget || lensBox->isAncestorOf(widget)) {
                 const QPoint at = widget->mapTo(this, static_cast<QMouseEvent*>(event)->pos());
                 Drill().SelectFeatureByTouch(at.x(), at.y());

@@ -24,6 +24,7 @@
 #include "UI/JobScreen/JobCycleInput.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
 #include "UI/JobScreen/JobFields.h"
+#include "UI/JobScreen/JobFormParts.h"
 #include "UI/JobScreen/JobLensPanel.h"
 #include "UI/JobScreen/JobToolChoice.h"
 #include "UI/JobScreen/StartStopPanel.h"
@@ -72,55 +73,10 @@ namespace NShell {
 class TFormTimer;
 }
 
-// The dialogs and program services the job screen uses but does not own (the main screens are
-// reached through the navigator). An empty slot does nothing.
-struct TJobScreenSlots {
-    // The warm-up dialog of the given kind (1-4), shown modally.
-    std::function<void(int32_t kind)> showWarmup;
-    // Asks the machine for a start (reset and homing).
-    std::function<void()> requestMachineStart;
-    // Whether the cycle the screen started still runs (its thread has not ended); a cycle
-    // unlocks the machine before its end. Empty: none runs.
-    std::function<bool()> cycleStillRuns;
-    // The warm-up dialog shows; the busy box shown while the machine starts is closed.
-    std::function<bool()> warmupVisible;
-    std::function<void()> closeBusyBox;
-    // The job number the operator or a barcode entered (Enter on the job-number field).
-    std::function<void(const std::string& number)> enterJobNumber;
-
-    // Start-up and activation (JobActivation.cpp).
-    // The busy box, shown modally without its Abort button until the machine has started.
-    std::function<void()> showBusyBox;
-    // The splash screen still shows (the first activation at start-up); closing it.
-    std::function<bool()> splashVisible;
-    std::function<void()> closeSplash;
-    // The setup screen's system backup; true when the archive was written.
-    std::function<bool()> backupSystem;
-    // The shutdown dialog's "Shut Down"; ending the program when the machine is offline.
-    std::function<void()> shutDown;
-    std::function<void()> terminate;
-    // The cycle side's steps the loop timers run: the next job of the cycle loop, a press on
-    // Start.
-    std::function<void()> nextLoopJob;
-    std::function<void()> pressStart;
-    // The 3-D preview: whether its views hold a lens mesh; redrawing them.
-    std::function<bool()> previewHoldsMesh;
-    std::function<void()> redrawPreviews;
-    // The preview's shelf modifier edit and View/Hide button: shown while the right finished
-    // lens has a shelf, hidden otherwise.
-    std::function<void(bool shelf)> showShelfControls;
-    // The active eye's final tool path, kept by the cycle side: reading it from the job's
-    // document (answers its number of points) and emptying it; the probe display over it and
-    // the active finished lens, shown modally at the job screen's place.
-    std::function<size_t()> loadFinalToolPath;
-    std::function<void()> clearFinalToolPath;
-    std::function<void(QWidget* owner)> showProbeData;
-};
-
 class TJobForm : public TBlankForm, public NObserver {
 public:
     // What FindMissingJobField names as the frame that holds a field.
-    enum class TSideFrame { None, Drill, Preview, Generator };
+    using TSideFrame = TJobSideFrame;
     using TMessageHandler = std::function<void(uintptr_t wParam, intptr_t lParam)>;
 
     // Over the context's settings, language, job session (none: one of its own over the
@@ -132,14 +88,14 @@ public:
     ~TJobForm() override;
 
     // The job session whose current job the screen edits (the context's, or one of its own).
-    TJobSession& GetSession() const { return *mSession; }
+    TJobSession& GetSession() const { return *mState.session; }
     // The settings and the language: the context's.
     NSetup& Settings() const;
     CLanguage* Language() const;
 
-    void SetSlots(TJobScreenSlots screens) { mSlots = std::move(screens); }
+    void SetSlots(TJobScreenSlots screens) { mState.screenSlots = std::move(screens); }
     // The slots one at a time: each binding of the program fills the slots it serves.
-    TJobScreenSlots& GetSlots() { return mSlots; }
+    TJobScreenSlots& GetSlots() { return mState.screenSlots; }
     // A handler for a message number the screen does not handle itself (the cycle controls, the
     // host status, the preview). A number without a handler goes to the base form.
     void SetMessageHandler(uint32_t number, TMessageHandler handler);
@@ -171,9 +127,9 @@ public:
     // busy box through a synchronized call on the GUI thread; everything else goes to the
     // observer the cycle side sets.
     void Update(NObservable* source, NHint hint) override;
-    void SetMachineSubject(NObservable* machine) { mMachineSubject = machine; }
+    void SetMachineSubject(NObservable* machine) { mState.machineSubject = machine; }
     // The machine's start button part: pressed while the screen shows, it runs the auto start.
-    void SetStartButtonSubject(NObservable* button) { mStartButtonSubject = button; }
+    void SetStartButtonSubject(NObservable* button) { mState.startButtonSubject = button; }
     void SetCycleObserver(std::function<void(NObservable*, NHint)> observer) {
         mCycleObserver = std::move(observer);
     }
@@ -183,9 +139,9 @@ public:
     TDrillEditor& Drill() const { return *mDrill; }
     // What the panels use of the form: its named controls, the quiet of the change handlers
     // while code loads values and the operator's error messages.
-    std::map<QString, QWidget*>& Controls() { return mControls; }
-    bool CallbacksActive() const { return mCallbacksActive; }
-    void SetCallbacksActive(bool active) { mCallbacksActive = active; }
+    std::map<QString, QWidget*>& Controls() { return mUi.named; }
+    bool CallbacksActive() const { return mState.callbacksActive; }
+    void SetCallbacksActive(bool active) { mState.callbacksActive = active; }
     void ReportError(int32_t code, uint32_t buttons = 0, std::vector<double> args = {});
     int ReportErrorAnswer(int32_t code, uint32_t buttons, std::vector<double> args);
 
@@ -199,7 +155,7 @@ public:
     void ControlTouched(QWidget* control, uint32_t pressedMs = 0);
     void RegisterTexts();
     void ShowSideFrame(TSideFrame frame);
-    TSideFrame GetShownSideFrame() const { return mShownSideFrame; }
+    TSideFrame GetShownSideFrame() const { return mState.shownSideFrame; }
 
     // ---- Start panel and editing lock; show, activation, navigation, timers ---------------
     TStartStopPanel& Panel() const { return *mPanel; }
@@ -210,12 +166,12 @@ public:
     TJobCycleInput& CycleInput() const { return *mCycleInput; }
 
     // ---- Read access for the other half of the screen and for tests ---------------------
-    TItemList& GetItems() { return mItems; }
-    CTextItem* GetCurrentItem() const { return mCurrentItem; }
+    TItemList& GetItems() { return mState.items; }
+    CTextItem* GetCurrentItem() const { return mState.currentItem; }
     CTextItem* FindItem(const std::string& key) const;
     QWidget* FindControl(const QString& name) const;
-    TJobEnvironment& GetEnvironment() const { return mEnvironment; }
-    bool IsFullInstance() const { return mFullInstance; }
+    TJobEnvironment& GetEnvironment() const { return mState.environment; }
+    bool IsFullInstance() const { return mState.fullInstance; }
     NShell::TFormTimer* GetKeypressTimer() const { return mKeypressTimer; }
     // The tick source of the key path (program-clock milliseconds by default).
     void SetTickSource(std::function<uint32_t()> ticks) { mTicks = std::move(ticks); }
@@ -235,37 +191,20 @@ private:
     void CreateGeneratorFrameControls();
     // The items of the fields, the drill editors and the messages, in their order.
     void CreateItems();
-    // The fields reach the form's controls and state.
-    friend class TJobFields;
-    friend class TJobFieldHandlers;
-
     uint32_t Now() const;
 
-    TScreenContext* mContext = nullptr;
+    // What the parts share of the form: its state and its controls, handed to each part.
+    TJobFormState mState;
+    TJobFormControls mUi;
     std::unique_ptr<TJobSession> mOwnSession;
-    TJobSession* mSession = nullptr;
-    // The session's current job: the one job the screen edits.
-    NJob* mJob = nullptr;
-    TJobEnvironment& mEnvironment;
-    TJobScreenSlots mSlots;
     std::map<uint32_t, TMessageHandler> mHandlers;
-    bool mFullInstance;
 
-    TItemList mItems;
     std::unique_ptr<TJobFields> mFields;
-    CTextItem* mCurrentItem = nullptr;
-    int mCurrentItemIndex = -1;
 
     // Set means the lens views are stale; any thread may set it.
     std::atomic<bool> mRedrawEvent{true};
-    // Whether the screen shows, for observers on other threads.
-    std::atomic<bool> mShown{false};
-    NObservable* mMachineSubject = nullptr;
-    NObservable* mStartButtonSubject = nullptr;
     std::function<void(NObservable*, NHint)> mCycleObserver;
     int32_t mRedrawCount = 0;
-
-    bool mCallbacksActive = true;
 
     uint32_t mLastKeyTick = 0;
     uint32_t mLastKeyPressedMs = 0;
@@ -274,16 +213,9 @@ private:
     std::function<uint32_t()> mTicks;
     NShell::TFormTimer* mKeypressTimer = nullptr;
 
-    // The Start panel with the editing lock, and the show, activation and timers: each a part
-    // of the screen that reaches its controls and items.
-    friend class TStartStopPanel;
-    friend class TJobActivation;
-    friend class TJobToolChoice;
+    // The Start panel with the editing lock, and the show, activation and timers.
     std::unique_ptr<TStartStopPanel> mPanel;
     std::unique_ptr<TJobActivation> mActivation;
-
-    TSideFrame mShownSideFrame = TSideFrame::Drill;
-    NLogSource mLog{"JobScreen"};
 
     // The drill editor and the limits check.
     std::unique_ptr<TDrillEditor> mDrill;
@@ -292,31 +224,6 @@ private:
     std::unique_ptr<TJobToolChoice> mToolChoice;
     std::unique_ptr<TJobCycleInput> mCycleInput;
 
-    // Controls of the form.
-    QGroupBox* mJobNumberBox = nullptr;
-    QLineEdit* mJobNumberEdit = nullptr;
-    QGroupBox* mEdgingBox = nullptr;
-    QLineEdit* mBevelEdit = nullptr;
-    QLineEdit* mBevelModifierEdit = nullptr;
-    QLineEdit* mBevelBaseCurveEdit = nullptr;
-    QLabel* mBevelLabel = nullptr;
-    QCheckBox* mThickCheckBox = nullptr;
-    QCheckBox* mARCheckBox = nullptr;
-    QLabel* mThickLabel = nullptr;
-    QLabel* mARLabel = nullptr;
-    QComboBox* mMaterialComboBox = nullptr;
-    QLineEdit* mShelfPositionEdit = nullptr;
-    QLineEdit* mShelfModifierEdit = nullptr;
-    QLineEdit* mShelfBaseCurveEdit = nullptr;
-    QWidget* mDrillGeneratorPanel = nullptr;
-    QWidget* mDrillFrame = nullptr;
-    QWidget* mPreviewFrame = nullptr;
-    QWidget* mGeneratorFrame = nullptr;
-    QGroupBox* mRightLensBox = nullptr;
-    QGroupBox* mLeftLensBox = nullptr;
-    NOpenGLPanel* mRightLensPanel = nullptr;
-    NOpenGLPanel* mLeftLensPanel = nullptr;
     TLensPanelView mRightView;
     TLensPanelView mLeftView;
-    std::map<QString, QWidget*> mControls;
 };

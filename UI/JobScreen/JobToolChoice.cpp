@@ -93,8 +93,12 @@ TMaterialLookups BuildMaterialLookups(const NListOfMaterials* materials) {
     return lookups;
 }
 
-TJobToolChoice::TJobToolChoice(TJobForm& form)
-    : mForm(form), mJob(&form.GetSession().Job()), mEnvironment(form.GetEnvironment()) {}
+TJobToolChoice::TJobToolChoice(TJobForm& form, TJobFormControls& ui, TJobFormState& state)
+    : mForm(form),
+      mUi(ui),
+      mState(state),
+      mJob(&form.GetSession().Job()),
+      mEnvironment(form.GetEnvironment()) {}
 
 void TJobToolChoice::CreateToolBoxControls() {
     auto& c = mForm.Controls();
@@ -380,7 +384,7 @@ void TJobToolChoice::ApplyToolGeometryToEdge(NEye* eye) {
 // ---- The material box --------------------------------------------------------------------
 
 void TJobToolChoice::ConnectMaterialBox() {
-    auto* box = dynamic_cast<TMaterialComboBox*>(mForm.mMaterialComboBox);
+    auto* box = dynamic_cast<TMaterialComboBox*>(mUi.materialComboBox);
     if (box == nullptr) {
         return;
     }
@@ -396,7 +400,7 @@ void TJobToolChoice::ComboBoxChange() {
 
 void TJobToolChoice::ComboBoxDropDown() {
     // A material the list lacks shows as a trailing "?" that is no entry of the list.
-    QComboBox* box = mForm.mMaterialComboBox;
+    QComboBox* box = mUi.materialComboBox;
     const int last = box->count() - 1;
     if (last >= 0 && last >= mForm.Fields().mMaterialGroup->GetCount() &&
         box->itemText(last) == QStringLiteral("?")) {
@@ -408,7 +412,7 @@ void TJobToolChoice::ComboBoxDropDown() {
 }
 
 void TJobToolChoice::ComboBoxCloseUp() {
-    CLanguage::DispatchKey(0, mForm.mItems, mForm.mCurrentItemIndex, mForm.mCurrentItem);
+    CLanguage::DispatchKey(0, mState.items, mState.currentItemIndex, mState.currentItem);
     if (mForm.GetStatusBar() != nullptr) {
         mForm.GetStatusBar()->setFocus();
     }

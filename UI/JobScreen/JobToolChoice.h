@@ -17,6 +17,8 @@ class NJob;
 class NListOfMaterials;
 class TJobEnvironment;
 class TJobForm;
+struct TJobFormControls;
+struct TJobFormState;
 
 // Each map gives the material as the job holds it (material number - 1).
 struct TMaterialLookups {
@@ -82,7 +84,8 @@ class TJobToolChoice {
 public:
     // The form whose job, fields, controls and environment the choice works on (kept, not
     // owned).
-    explicit TJobToolChoice(TJobForm& form);
+    // `ui`, `state`: the form's controls and state it uses (JobFormParts.h).
+    TJobToolChoice(TJobForm& form, TJobFormControls& ui, TJobFormState& state);
     TJobToolChoice(const TJobToolChoice&) = delete;
     TJobToolChoice& operator=(const TJobToolChoice&) = delete;
 
@@ -139,6 +142,8 @@ public:
 
 private:
     TJobForm& mForm;
+    TJobFormControls& mUi;
+    TJobFormState& mState;
     // The session's current job (always the same object).
     NJob* mJob;
     TJobEnvironment& mEnvironment;

@@ -34,13 +34,14 @@ constexpr int kLoadFrameWidening = 4;
 
 }  // namespace
 
-TStartStopPanel::TStartStopPanel(TJobForm& form) : mForm(form) {}
+TStartStopPanel::TStartStopPanel(TJobForm& form, TJobFormControls& ui, TJobFormState& state)
+    : mForm(form), mUi(ui), mState(state) {}
 
 void TStartStopPanel::CreatePanelControls() {
     auto place = [this](auto* widget, const char* name, int left, int top, int width, int height) {
         widget->setObjectName(QString::fromLatin1(name));
         widget->setGeometry(left, top, width, height);
-        mForm.mControls[widget->objectName()] = widget;
+        mUi.named[widget->objectName()] = widget;
         return widget;
     };
     auto* start = place(new QPushButton(&mForm), "StartStopPanel", 900, 40, 110, 90);
@@ -66,7 +67,7 @@ void TStartStopPanel::CreatePanelControls() {
     probe->hide();
     for (const char* name : {"StartStopPanel", "PauseButton", "SetupButton", "LoadFrameButton",
                              "EditFrameButton", "SaveFrameButton"}) {
-        mForm.mControls[name]->setFocusPolicy(Qt::NoFocus);
+        mUi.named[name]->setFocusPolicy(Qt::NoFocus);
     }
     mStartStopButtonTimer = new NShell::TFormTimer(&mForm, 100);
     QObject::connect(mStartStopButtonTimer, &QTimer::timeout, &mForm,
@@ -74,13 +75,13 @@ void TStartStopPanel::CreatePanelControls() {
 }
 
 void TStartStopPanel::FitFrameButtons() {
-    auto* button = static_cast<QPushButton*>(mForm.mControls["LoadFrameButton"]);
+    auto* button = static_cast<QPushButton*>(mUi.named["LoadFrameButton"]);
     NControls::FitCaptionAt(button, kLoadFramePlace, NControls::TWidenTo::Left, kLoadFrameWidening);
 }
 
 void TStartStopPanel::StartStopButtonTimerTimer() {
     const NSetup& setup = mForm.Settings();
-    const bool valid = mForm.mJob->IsValid();
+    const bool valid = mState.job->IsValid();
     const bool automation = setup.Automation != 0;
     bool red = false;
     bool green = false;
@@ -89,16 +90,17 @@ void TStartStopPanel::StartStopButtonTimerTimer() {
         red = mCycleRunning;
         green = valid || automation;
     } else {
-        const bool machine = mForm.mEnvironment.HasMachine();
-        const bool locked = machine && mForm.mEnvironment.IsMachineLocked();
+        const bool machine = mState.environment.HasMachine();
+        const bool locked = machine && mState.environment.IsMachineLocked();
         red = (valid && locked && !mStopRequested) ||
-              (mAutomationRunning && (locked || mForm.mEnvironment.LoaderType() == 2));
-        const bool ready = machine && mForm.mEnvironment.IsReadyToStartACycle();
+              (mAutomationRunning && (locked || mState.environment.LoaderType() == 2));
+        const bool ready = machine && mState.environment.IsReadyToStartACycle();
         green = (valid || automation) && ready;
         yellow = (valid || automation) && machine && !ready && !locked;
         // A cycle unlocks the machine before its end, and its end still reads the stop: the
         // request lasts until the cycle has ended as well.
-        const bool cycleRuns = mForm.mSlots.cycleStillRuns && mForm.mSlots.cycleStillRuns();
+        const bool cycleRuns =
+            mState.screenSlots.cycleStillRuns && mState.screenSlots.cycleStillRuns();
         if (machine && !locked && !cycleRuns) {
             mStopRequested = false;
         }
@@ -221,15 +223,15 @@ const std::vector<const char*> kGenerator = {
 void TStartStopPanel::SetCycleRunning(bool running) {
     mCycleRunning = running;
     if (running) {
-        mForm.mSession->HandToCycle();
+        mState.session->HandToCycle();
     } else {
-        mForm.mSession->TakeBack();
+        mState.session->TakeBack();
     }
 }
 
 bool TStartStopPanel::CycleHoldsJob() const {
     return mCycleRunning || mAutomationRunning ||
-           (mForm.mSlots.cycleStillRuns && mForm.mSlots.cycleStillRuns());
+           (mState.screenSlots.cycleStillRuns && mState.screenSlots.cycleStillRuns());
 }
 
 void TStartStopPanel::EnableEditing() {
@@ -249,8 +251,8 @@ void TStartStopPanel::EnableEditing() {
     }
     SetNavigationEditing(true);
     // Thick and AR exclude each other.
-    mForm.mThickCheckBox->setEnabled(!mForm.mARCheckBox->isChecked());
-    mForm.mARCheckBox->setEnabled(!mForm.mThickCheckBox->isChecked());
+    mUi.thickCheckBox->setEnabled(!mUi.arCheckBox->isChecked());
+    mUi.arCheckBox->setEnabled(!mUi.thickCheckBox->isChecked());
     if (mForm.GetKeypad() != nullptr) {
         static_cast<QWidget*>(mForm.GetKeypad())->setEnabled(true);
     }
@@ -260,8 +262,8 @@ void TStartStopPanel::EnablePauseEditing() {
     mEditLock = TEditLock::Pause;
     SetEditing(kRoughing, false);
     SetEditing(kKeptInPause, true);
-    mForm.mThickCheckBox->setEnabled(!mForm.mARCheckBox->isChecked());
-    mForm.mARCheckBox->setEnabled(!mForm.mThickCheckBox->isChecked());
+    mUi.thickCheckBox->setEnabled(!mUi.arCheckBox->isChecked());
+    mUi.arCheckBox->setEnabled(!mUi.thickCheckBox->isChecked());
     SetEditing(kJobIdentity, false);
     SetEditing(kGenerator, false);
     if (mForm.GetKeypad() != nullptr) {
@@ -326,7 +328,7 @@ void TStartStopPanel::ShowOperationMode(int32_t& mode) {
             break;
         default:
             mode = 0;
-            mForm.mEnvironment.SetOperationMode(0);
+            mState.environment.SetOperationMode(0);
             break;
     }
     auto* label = static_cast<QLabel*>(mForm.FindControl("LoopModeWarningLabel"));
@@ -335,27 +337,27 @@ void TStartStopPanel::ShowOperationMode(int32_t& mode) {
     label->setVisible(key != nullptr);
     mForm.FindControl("ProbeTestGroupBox")->setVisible(mode == 3);
     if (mode != 3) {
-        mForm.mLeftLensBox->update();
+        mUi.leftLensBox->update();
     }
 }
 
 bool TStartStopPanel::CanPolish() {
-    NEye* eye = mForm.mJob->GetActiveEye();
+    NEye* eye = mState.job->GetActiveEye();
     if (eye == nullptr) {
         return false;
     }
     int32_t position = eye->GetFinishingCutter();
-    if (!mForm.mEnvironment.IsToolInstalledAt(position)) {
+    if (!mState.environment.IsToolInstalledAt(position)) {
         position = eye->GetFinishingTool();
-        if (!mForm.mEnvironment.IsToolInstalledAt(position)) {
+        if (!mState.environment.IsToolInstalledAt(position)) {
             return false;
         }
     }
     const int32_t materialId = eye->GetMaterial() + 1;
-    bool can = eye->HasMaterial() && mForm.mEnvironment.HasSettingsForTool(
-                                         position, materialId, mForm.mJob->IsFullRimFrame());
-    if (eye->HasMaterial() && mForm.mEnvironment.HasMaterial(materialId) &&
-        mForm.mEnvironment.MaterialName(materialId) == "Pattern") {
+    bool can = eye->HasMaterial() && mState.environment.HasSettingsForTool(
+                                         position, materialId, mState.job->IsFullRimFrame());
+    if (eye->HasMaterial() && mState.environment.HasMaterial(materialId) &&
+        mState.environment.MaterialName(materialId) == "Pattern") {
         can = false;
     }
     return can;
@@ -363,7 +365,7 @@ bool TStartStopPanel::CanPolish() {
 
 void TStartStopPanel::UpdatePolishOption() {
     auto* box = static_cast<QCheckBox*>(mForm.FindControl("PolishCheckBox"));
-    if (!mForm.mJob->IsValid() || CanPolish()) {
+    if (!mState.job->IsValid() || CanPolish()) {
         box->setEnabled(true);
         ReapplyEditLock();
         return;
@@ -374,14 +376,14 @@ void TStartStopPanel::UpdatePolishOption() {
 
 bool TStartStopPanel::CanSafetyBevel() {
     const bool tool = mForm.Settings().HasToolType3or12or13();
-    NEye* eye = mForm.mJob->GetActiveEye();
+    NEye* eye = mState.job->GetActiveEye();
     const bool pattern = eye != nullptr && eye->HasMaterial() &&
-                         mForm.mEnvironment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
+                         mState.environment.MaterialName(eye->GetMaterial() + 1) == "Pattern";
     return tool && !pattern;
 }
 
 void TStartStopPanel::UpdateSafetyBevelOptions() {
-    const bool off = mForm.mJob->IsValid() && !CanSafetyBevel();
+    const bool off = mState.job->IsValid() && !CanSafetyBevel();
     if (off) {
         mForm.Fields().mSafetyBevelFrontItem->SetChecked(0);
         mForm.Fields().mSafetyBevelBackItem->SetChecked(0);

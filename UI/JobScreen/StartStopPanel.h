@@ -8,6 +8,8 @@
 
 class QWidget;
 class TJobForm;
+struct TJobFormControls;
+struct TJobFormState;
 
 namespace NShell {
 class TFormTimer;
@@ -20,7 +22,8 @@ public:
     // The lock of the editing controls: open, the pause set, or every editing control locked.
     enum class TEditLock { Open, Pause, Locked };
 
-    explicit TStartStopPanel(TJobForm& form);
+    // `ui`, `state`: the form's controls and state it uses (JobFormParts.h).
+    TStartStopPanel(TJobForm& form, TJobFormControls& ui, TJobFormState& state);
     TStartStopPanel(const TStartStopPanel&) = delete;
     TStartStopPanel& operator=(const TStartStopPanel&) = delete;
 
@@ -69,6 +72,8 @@ private:
     void SetNavigationEditing(bool enabled);
 
     TJobForm& mForm;
+    TJobFormControls& mUi;
+    TJobFormState& mState;
     bool mStopRequested = false;
     bool mCycleRunning = false;
     bool mAutomationRunning = false;

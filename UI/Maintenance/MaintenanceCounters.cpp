@@ -161,7 +161,7 @@ void TMaintenanceCounters::ClearCount(int counter) {
 }
 
 void TMaintenanceCounters::ClearMaterialStats() {
-    TPasswordForm* lock = TPasswordForm::Program();
+    TPasswordForm* lock = mContext.accessLock;
     if (lock != nullptr && !lock->CheckAccess(mOwner, false)) {
         ParkFocus();
         return;

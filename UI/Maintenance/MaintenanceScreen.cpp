@@ -47,16 +47,7 @@ TMaintenanceForm::TMaintenanceForm(TScreenContext& context,
     setWindowTitle("Maintenance Screen");
     setObjectName("MaintenanceForm");
     SetBorderIcons();
-    // The bar's panels are 15 pixels high: its texts keep a font that fits them.
-    QFont barFont = GetStatusBar()->font();
-    barFont.setPixelSize(12);
-    GetStatusBar()->setFont(barFont);
-    const int widths[5] = {100, 560, 50, 50, 50};
-    const QList<QLabel*> panels =
-        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    for (int i = 0; i < 5 && i < panels.size(); ++i) {
-        panels[i]->setFixedWidth(widths[i]);
-    }
+    UseScreenPanelWidths();
     mCounters = std::make_unique<TMaintenanceCounters>(mContext, mItems, this, GetStatusBar());
     mCycles = std::make_unique<TMaintenanceCycles>(mContext, mItems, std::move(machine), *mCounters,
                                                    this, GetStatusBar());
@@ -76,17 +67,11 @@ TMaintenanceForm::TMaintenanceForm(TScreenContext& context,
         item->SetSection(kSection);
     }
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { ShowFeedRate(); });
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Maintenance, this);
-    }
 }
 
 TMaintenanceForm::~TMaintenanceForm() {
     // A running cycle stops and goes once its thread has ended.
     mCycles.reset();
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Maintenance, nullptr);
-    }
     CLanguage::DeleteItems(mItems.items);
 }
 
@@ -99,23 +84,11 @@ NSetup& TMaintenanceForm::Settings() const {
 void TMaintenanceForm::CreateFrame() {
     mItems.Add<CFormItem>("FRM_MAINTENANCE_SCREEN", this, QStringLiteral("Maintenance Screen"));
     if (mContext.navigator != nullptr) {
-        const auto column =
-            mContext.navigator->BuildColumn(this, TScreenId::Maintenance, QRect(6, 8, 84, 65), 76,
-                                            [this] { return LeaveScreen(true); });
-        for (const auto& [entry, control] : column) {
-            const QString caption = QString::fromStdString(entry->caption);
-            if (auto* tab = qobject_cast<QTabBar*>(control)) {
-                mItems.Add<CTabControlItem>(entry->key, tab, caption);
-            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                mItems.Add<CButtonItem>(entry->key, button, caption);
-            }
-        }
+        mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Maintenance, QRect(6, 8, 84, 65), 76,
+            [this] { return LeaveScreen(true); }, mItems.items);
     }
-    mFeedRateLabel = new QLabel(this);
-    mFeedRateLabel->setObjectName("FeedRateLabel");
-    mFeedRateLabel->setGeometry(8, 610, 80, 100);
-    mFeedRateLabel->setWordWrap(true);
-    mFeedRateLabel->setStyleSheet("color: red;");
+    mFeedRateLabel = MakeFeedRateLabel(QRect(8, 610, 80, 100));
 }
 
 // ---------------------------------------------------------------- lookups

@@ -61,16 +61,7 @@ TMaterialForm::TMaterialForm(TScreenContext& context, QWidget* owner)
     setObjectName("MaterialForm");
     SetBorderIcons();
     MinimiseWithTheProgram();
-    // The bar's panels are 15 pixels high: its texts keep a font that fits them.
-    QFont barFont = GetStatusBar()->font();
-    barFont.setPixelSize(12);
-    GetStatusBar()->setFont(barFont);
-    const int widths[5] = {100, 560, 50, 50, 50};
-    const QList<QLabel*> panels =
-        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    for (int i = 0; i < 5 && i < panels.size(); ++i) {
-        panels[i]->setFixedWidth(widths[i]);
-    }
+    UseScreenPanelWidths();
     TMaterialListSteps steps;
     steps.commitPages = [this] { CommitPages(); };
     steps.showMaterial = [this] { ShowCurrentMaterial(); };
@@ -107,16 +98,10 @@ TMaterialForm::TMaterialForm(TScreenContext& context, QWidget* owner)
         item->SetSection(kSection);
     }
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { ShowFeedRate(); });
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Material, this);
-    }
     CommitPages();
 }
 
 TMaterialForm::~TMaterialForm() {
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Material, nullptr);
-    }
     CLanguage::DeleteItems(mSelection.items);
 }
 
@@ -137,17 +122,14 @@ NListOfMaterials* TMaterialForm::Materials() const {
 void TMaterialForm::BuildFrame() {
     mSelection.Add<CFormItem>("FRM_MATERIAL_SCREEN", this, QStringLiteral("Material Screen"));
     if (mContext.navigator != nullptr) {
-        const auto column = mContext.navigator->BuildColumn(
-            this, TScreenId::Material, QRect(6, 8, 84, 65), 76, [this] { return CanLeave(true); });
+        const auto column = mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Material, QRect(6, 8, 84, 65), 76, [this] { return CanLeave(true); },
+            mSelection.items);
         for (const auto& [entry, control] : column) {
-            const QString caption = QString::fromStdString(entry->caption);
             if (auto* tab = qobject_cast<QTabBar*>(control)) {
                 // "Material" takes the tab's whole width: no scroll buttons beside it.
                 tab->setUsesScrollButtons(false);
                 tab->setElideMode(Qt::ElideNone);
-                mSelection.Add<CTabControlItem>(entry->key, tab, caption);
-            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                mSelection.Add<CButtonItem>(entry->key, button, caption);
             }
         }
     }
@@ -160,10 +142,7 @@ void TMaterialForm::BuildButtons() {
                      [this] { RestoreClick(false); });
     QObject::connect(mValues->RestoreButton(true), &QPushButton::clicked, this,
                      [this] { RestoreClick(true); });
-    mFeedRateLabel = new QLabel(this);
-    mFeedRateLabel->setObjectName("FeedRateLabel");
-    mFeedRateLabel->setGeometry(252, 506, 150, 30);
-    mFeedRateLabel->setStyleSheet("color: red;");
+    mFeedRateLabel = MakeFeedRateLabel(QRect(252, 506, 150, 30), false);
     mFeedRateFormat = mSelection.Add<CStringItem>("STR_FEED_RATE", "Feed: %d%%", 0, 0);
     mList->BuildMessages();
     mValues->BuildRestoreBox();

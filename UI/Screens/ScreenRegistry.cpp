@@ -1,5 +1,7 @@
 #include "UI/Screens/ScreenRegistry.h"
 
+#include "UI/Items/CaptionItems.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Items/Textitemunit.h"
 
 #include <QFontMetrics>
@@ -87,6 +89,10 @@ QWidget* TScreenRegistry::Screen(TScreenId id) {
     }
     QWidget* made = screen.get();
     mMade.emplace_back(id, std::move(screen));
+    // Its keys ask for the access code while its protect setting is on.
+    if (entry->protect != nullptr && mContext.accessLock != nullptr) {
+        mContext.accessLock->Guard(made, entry->protect, entry->guardsOwned);
+    }
     return made;
 }
 
@@ -123,11 +129,16 @@ constexpr const char* kNavigationColumn = "navigationColumn";
 
 }  // namespace
 
-std::vector<std::pair<const TScreenEntry*, QWidget*>> TScreenRegistry::BuildColumn(
-    QWidget* screen, TScreenId self, QRect first, int step, std::function<bool()> leaving) {
-    std::vector<std::pair<const TScreenEntry*, QWidget*>> column;
+TNavigationColumn TScreenRegistry::BuildColumn(QWidget* screen, TScreenId self, QRect first,
+                                               int step, std::function<bool()> leaving,
+                                               const std::vector<TScreenId>& only) {
+    TNavigationColumn column;
     QRect place = first;
     for (const TScreenEntry& entry : mEntries) {
+        if (!only.empty() &&
+            (std::find(only.begin(), only.end(), entry.id) == only.end() || !IsBuilt(entry.id))) {
+            continue;
+        }
         QWidget* control = nullptr;
         if (entry.id == self) {
             auto* tab = new QTabBar(screen);
@@ -156,9 +167,27 @@ std::vector<std::pair<const TScreenEntry*, QWidget*>> TScreenRegistry::BuildColu
     return column;
 }
 
+TNavigationColumn TNavigator::BuildCaptionedColumn(QWidget* screen, TScreenId self, QRect first,
+                                                   int step, std::function<bool()> leaving,
+                                                   TItemList& items) {
+    TNavigationColumn column = BuildColumn(screen, self, first, step, std::move(leaving));
+    for (const auto& [entry, control] : column) {
+        const QString caption = QString::fromStdString(entry->caption);
+        if (auto* tab = qobject_cast<QTabBar*>(control)) {
+            items.push_back(new CTabControlItem(entry->key, tab, caption));
+        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+            items.push_back(new CButtonItem(entry->key, button, caption));
+        }
+    }
+    return column;
+}
+
 void TScreenRegistry::Clear() {
     mCurrent = nullptr;
     while (!mMade.empty()) {
+        if (mContext.accessLock != nullptr) {
+            mContext.accessLock->Unguard(mMade.back().second.get());
+        }
         mMade.pop_back();
     }
 }

@@ -13,20 +13,32 @@
 // GUI thread only.
 
 #include <QRect>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "UI/Items/Textitemunit.h"
 #include "UI/Screens/ScreenContext.h"
 
+class CLanguage;
 class QFont;
 class QLabel;
 class QWidget;
 
 // The main screens, in the navigation column's order.
 enum class TScreenId { Job, Setup, Tool, Material, Frame, Calibration, Maintenance, Diagnostics };
+
+// A dialog of the translation walk: its class name, its place in the walk (the workbooks' order
+// as they were first written) and its export to the current language's workbook (empty: not
+// built; the walk names it in the log and passes it over).
+struct TDialogEntry {
+    std::string name;
+    int walkPlace = 0;
+    std::function<void(CLanguage& language)> exportTexts;
+};
 
 struct TScreenEntry {
     using TFactory = std::function<std::unique_ptr<QWidget>(TScreenContext& context)>;
@@ -40,11 +52,20 @@ struct TScreenEntry {
     std::string caption;
     std::string control;
     // Makes the screen (empty: not built yet).
-    TFactory factory;
+    TFactory factory = nullptr;
     // Writes the screen's texts to the current language's workbook (empty: a screen not built
     // has none).
-    TExport exportTexts;
+    TExport exportTexts = nullptr;
+    // The setting under which the access lock guards the screen's keys while it lives (null:
+    // none), and whether what the screen owns (its dialogs) is guarded with it.
+    int32_t NSetup::*protect = nullptr;
+    bool guardsOwned = false;
+    // The dialogs the screen opens, for the translation walk.
+    std::vector<TDialogEntry> dialogs = {};
 };
+
+// A navigation column: each entry with its control, in order.
+using TNavigationColumn = std::vector<std::pair<const TScreenEntry*, QWidget*>>;
 
 // What a screen knows of the others: it asks for one by id, and for its navigation column.
 class TNavigator {
@@ -60,9 +81,17 @@ public:
     // entry is a button that asks `leaving` (the screen's own leave: validate, save; false: the
     // screen stays) and then shows its screen in this one's place, disabled when that screen is
     // not built. Answers the entries' controls in order, for the screen's caption items.
-    virtual std::vector<std::pair<const TScreenEntry*, QWidget*>> BuildColumn(
-        QWidget* screen, TScreenId self, QRect first, int step,
-        std::function<bool()> leaving = {}) = 0;
+    // `only` names the screens of a shorter column (the job screen's): those of them built, in
+    // the registry's order; empty: every screen.
+    virtual TNavigationColumn BuildColumn(QWidget* screen, TScreenId self, QRect first, int step,
+                                          std::function<bool()> leaving = {},
+                                          const std::vector<TScreenId>& only = {}) = 0;
+
+    // The column (BuildColumn) with the caption item of each control appended to `items`: the
+    // screen's own tab a CTabControlItem, each button a CButtonItem, under the entry's key and
+    // English caption. What every screen's column is; the screen gives the items its section.
+    TNavigationColumn BuildCaptionedColumn(QWidget* screen, TScreenId self, QRect first, int step,
+                                           std::function<bool()> leaving, TItemList& items);
 };
 
 class TScreenRegistry : public TNavigator {
@@ -93,9 +122,9 @@ public:
 
     bool Show(TScreenId id, QWidget* from) override;
     bool IsBuilt(TScreenId id) const override;
-    std::vector<std::pair<const TScreenEntry*, QWidget*>> BuildColumn(
-        QWidget* screen, TScreenId self, QRect first, int step,
-        std::function<bool()> leaving = {}) override;
+    TNavigationColumn BuildColumn(QWidget* screen, TScreenId self, QRect first, int step,
+                                  std::function<bool()> leaving = {},
+                                  const std::vector<TScreenId>& only = {}) override;
 
     // Destroys the screens made, last made first.
     void Clear();

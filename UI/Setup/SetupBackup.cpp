@@ -74,8 +74,10 @@ constexpr TButton kButtons[] = {
 }  // namespace
 
 TSetupBackup::TSetupBackup(TScreenContext& context, TSetupMachine* machine, TBlankForm& form,
-                           TItemList& items, TSetupEditing& lock, const TSetupTexts& texts)
+                           TItemList& items, TSetupEditing& lock, const TSetupTexts& texts,
+                           const TSetupLinks& links)
     : mContext(context),
+      mLinks(links),
       mMachine(machine),
       mForm(form),
       mItems(items),
@@ -145,7 +147,7 @@ bool TSetupBackup::BackupSystemClick(bool fromButton) {
         request.serial = mMachine->GetSerialNumber();
     }
     NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Backing up the system.");
-    TStatusForm* wait = TStatusForm::Program();
+    TStatusForm* wait = mContext.waitForm;
     if (wait == nullptr) {
         mLastBackup = NBackup::Run(request);
     } else {
@@ -268,8 +270,8 @@ void TSetupBackup::UpdateSoftwareClick() {
     int failed = 0;
     const std::vector<std::string> frames = FilesOf(drive + "/Frames", ".frame");
     for (const std::string& name : frames) {
-        if (mContext.importFrameFile) {
-            mContext.importFrameFile(drive + "/Frames/" + name);
+        if (mLinks.importFrameFile) {
+            mLinks.importFrameFile(drive + "/Frames/" + name);
             NLog::Write(BackupLog(), NLogCategory::Ui, 3, "Update: frame %s imported.",
                         name.c_str());
         } else {
@@ -341,7 +343,7 @@ void TSetupBackup::InternetUpdateButtonClick() {
     if (mInternetUpdate == nullptr) {
         mInternetUpdate = new TInternetUpdateForm(mContext.Language(), &mForm);
     }
-    mInternetUpdate->SetServer(mContext.updateServer);
+    mInternetUpdate->SetServer(mLinks.updateServer);
     mInternetUpdate->SetMachine(mMachine != nullptr ? mMachine->GetSerialNumber() : std::string(),
                                 mMachine != nullptr ? mMachine->GetTechnicianType() : 0);
     mInternetUpdate->SetPackageKey(mPackageKey);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include "UI/Setup/SetupLinks.h"
 
 #include "UI/Backup/SignedPackage.h"
 #include "UI/Backup/SystemBackup.h"
@@ -32,7 +33,8 @@ public:
     // the screen's items, stored before a hand-over; `lock` asks the access lock; `texts` the
     // boxes and the wait form's text.
     TSetupBackup(TScreenContext& context, TSetupMachine* machine, TBlankForm& form,
-                 TItemList& items, TSetupEditing& lock, const TSetupTexts& texts);
+                 TItemList& items, TSetupEditing& lock, const TSetupTexts& texts,
+                 const TSetupLinks& links);
 
     // The box and its buttons on `form`, their items added to `items`.
     void Create(TItemList& items);
@@ -72,6 +74,7 @@ private:
     void FocusStatusBar();
 
     TScreenContext& mContext;
+    const TSetupLinks& mLinks;
     TSetupMachine* mMachine;
     TBlankForm& mForm;
     TItemList& mItems;

@@ -26,8 +26,9 @@ constexpr const char* kProtectKeys[] = {"CHK_PROTECT_SETUP",       "CHK_PROTECT_
 }  // namespace
 
 TSetupEditing::TSetupEditing(TBlankForm& form, NSetup& settings, TItemList& items,
-                             const NSettingRows::TRowBuilder& rows)
+                             const NSettingRows::TRowBuilder& rows, TPasswordForm* accessLock)
     : mForm(form),
+      mAccessLock(accessLock),
       mSettings(settings),
       mItems(items),
       mRows(rows),
@@ -37,7 +38,7 @@ void TSetupEditing::CreatePasswordButton(QGroupBox* box, TItemList& items) {
     QPushButton* change = NSetupControls::MakeButton(box, "ChangePasswordButton", Caption("Change"),
                                                      QRect(192, 20, 80, 65));
     QObject::connect(change, &QPushButton::clicked, &mForm, [this] {
-        if (TPasswordForm* lock = TPasswordForm::Program()) {
+        if (TPasswordForm* lock = mAccessLock) {
             lock->ChangePassword(&mForm);
         }
         FocusStatusBar();
@@ -63,7 +64,7 @@ void TSetupEditing::FocusStatusBar() {
 }
 
 bool TSetupEditing::HasAccess() {
-    TPasswordForm* lock = TPasswordForm::Program();
+    TPasswordForm* lock = mAccessLock;
     return lock == nullptr || lock->CheckAccess(&mForm, false);
 }
 
@@ -137,7 +138,7 @@ void TSetupEditing::ControlTouched(QWidget* control) {
         mForm.GetKeypad() != nullptr) {
         // A second touch, or a touch on a box, steps the row as the keypad's "+" would (the
         // keypad asks the lock); a list row's touch that had to open the lock steps nothing.
-        TPasswordForm* lock = TPasswordForm::Program();
+        TPasswordForm* lock = mAccessLock;
         const bool asks = !checkBox && lock != nullptr && !lock->IsUnlocked();
         if (!asks || (HasAccess() && !lock->IsUnlocked())) {
             mForm.GetKeypad()->HandleKey(NKeyCode::Plus);

@@ -15,13 +15,14 @@ class NSetup;
 class QGroupBox;
 class QWidget;
 class TBlankForm;
+class TPasswordForm;
 
 class TSetupEditing {
 public:
     // `form`: the screen, as the access lock knows it, with its keypad and status bar; `items`
     // the screen's items in their order; `rows` its setting rows.
     TSetupEditing(TBlankForm& form, NSetup& settings, TItemList& items,
-                  const NSettingRows::TRowBuilder& rows);
+                  const NSettingRows::TRowBuilder& rows, TPasswordForm* accessLock);
 
     // The Change button of the Password box, after the protect rows.
     void CreatePasswordButton(QGroupBox* box, TItemList& items);
@@ -62,6 +63,7 @@ private:
     void FocusStatusBar();
 
     TBlankForm& mForm;
+    TPasswordForm* mAccessLock;
     NSetup& mSettings;
     TItemList& mItems;
     const NSettingRows::TRowBuilder& mRows;

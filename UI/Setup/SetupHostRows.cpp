@@ -24,8 +24,10 @@ const NLogSource& HostRowsLog() {
 }  // namespace
 
 TSetupHostRows::TSetupHostRows(TScreenContext& context, const NSettingRows::TRowBuilder& rows,
-                               QTabWidget& pages, const TSetupTexts& texts)
+                               QTabWidget& pages, const TSetupTexts& texts,
+                               const TSetupLinks& links)
     : mContext(context),
+      mLinks(links),
       mRows(rows),
       mPages(pages),
       mTexts(texts),
@@ -90,9 +92,9 @@ void TSetupHostRows::Update(uint16_t key) {
     if (mPages.currentIndex() != NSetupPages::kCommPage) {
         return;
     }
-    if (key == 0 && mContext.ownAddress) {
+    if (key == 0 && mLinks.ownAddress) {
         std::memset(mLocalAddress, 0, sizeof mLocalAddress);
-        const std::string own = mContext.ownAddress();
+        const std::string own = mLinks.ownAddress();
         std::strncpy(mLocalAddress, own.c_str(), sizeof mLocalAddress - 1);
     }
     connection->control->show();
@@ -134,20 +136,20 @@ bool TSetupHostRows::RestartHostLinkIfChanged() {
         return false;
     }
     mHostSnapshot = now;
-    if (!mContext.restartHostLink) {
+    if (!mLinks.restartHostLink) {
         NLog::Write(HostRowsLog(), NLogCategory::Ui, 2,
                     "The host settings changed; there is no host link to restart.");
         return false;
     }
     NLog::Write(HostRowsLog(), NLogCategory::Ui, 3, "Restarting the host link.");
-    TStatusForm* wait = TStatusForm::Program();
+    TStatusForm* wait = mContext.waitForm;
     if (wait == nullptr) {
-        mContext.restartHostLink();
+        mLinks.restartHostLink();
         return true;
     }
     wait->GetStatus()->setText(mTexts.String("STR_INITIALIZING_COMMUNICATIONS")->GetText());
     TStatusThread worker(wait);
-    worker.SetCallback([this](TStatusThread&) { mContext.restartHostLink(); });
+    worker.SetCallback([this](TStatusThread&) { mLinks.restartHostLink(); });
     worker.Resume();
     wait->exec();
     return true;

@@ -9,6 +9,7 @@
 
 #include "UI/Items/SettingRows.h"
 #include "UI/Setup/HostSnapshot.h"
+#include "UI/Setup/SetupLinks.h"
 
 class CStringItem;
 class NSetup;
@@ -21,7 +22,7 @@ public:
     // The context's settings, own address and host-link restart; `pages` tells whether the
     // Comm / Password page shows; `texts` the wait form's text.
     TSetupHostRows(TScreenContext& context, const NSettingRows::TRowBuilder& rows,
-                   QTabWidget& pages, const TSetupTexts& texts);
+                   QTabWidget& pages, const TSetupTexts& texts, const TSetupLinks& links);
 
     // The pointers the device port and the address rows read through.
     float** DevicePortBinding() { return &mDevicePortBinding; }
@@ -46,6 +47,7 @@ private:
     NSetup& Settings() const;
 
     TScreenContext& mContext;
+    const TSetupLinks& mLinks;
     const NSettingRows::TRowBuilder& mRows;
     QTabWidget& mPages;
     const TSetupTexts& mTexts;

@@ -36,8 +36,9 @@ constexpr int kButtonTop = 310;
 }  // namespace
 
 TSetupRemoteSupport::TSetupRemoteSupport(TScreenContext& context, TBlankForm& form,
-                                         TSetupEditing& lock, const TSetupTexts& texts)
-    : mContext(context), mForm(form), mLock(lock), mTexts(texts) {}
+                                         TSetupEditing& lock, const TSetupTexts& texts,
+                                         const TSetupLinks& links)
+    : mContext(context), mLinks(links), mForm(form), mLock(lock), mTexts(texts) {}
 
 void TSetupRemoteSupport::Create(TItemList& items) {
     QPushButton* button =
@@ -50,7 +51,7 @@ void TSetupRemoteSupport::Create(TItemList& items) {
 
 bool TSetupRemoteSupport::LaunchRemoteSupportClick() {
     mForm.GetStatusBar()->setFocus();
-    const std::string& program = mContext.remoteSupport;
+    const std::string& program = mLinks.remoteSupport;
     std::error_code ec;
     if (program.empty() || !std::filesystem::exists(program, ec)) {
         NLog::Write(RemoteLog(), NLogCategory::Ui, 2, "No remote-support program%s%s.",
@@ -71,9 +72,9 @@ bool TSetupRemoteSupport::LaunchRemoteSupportClick() {
     }
     // Without a program of its own to wait for, the started program runs while its process or
     // one it started runs (a script's process is its shell's).
-    const bool ownProcess = mContext.remoteSupportProcess.empty();
+    const bool ownProcess = mLinks.remoteSupportProcess.empty();
     const std::string sought = ownProcess ? std::filesystem::path(program).filename().string()
-                                          : mContext.remoteSupportProcess;
+                                          : mLinks.remoteSupportProcess;
     enum class TOutcome { Up, Ended, TimedOut };
     TOutcome outcome = TOutcome::TimedOut;
     const auto wait = [&outcome, &sought, ownProcess, pid = started.pid] {
@@ -115,7 +116,7 @@ bool TSetupRemoteSupport::LaunchRemoteSupportClick() {
             NUtils::NClock::Sleep(kPollMs);
         }
     };
-    TStatusForm* form = TStatusForm::Program();
+    TStatusForm* form = mContext.waitForm;
     if (form == nullptr) {
         wait();
     } else {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "UI/Items/Textitemunit.h"
+#include "UI/Setup/SetupLinks.h"
 
 class TBlankForm;
 class TSetupEditing;
@@ -20,7 +21,7 @@ public:
     // parent and its status bar; `lock` asks the access lock; `texts` the box and the wait
     // form's text.
     TSetupRemoteSupport(TScreenContext& context, TBlankForm& form, TSetupEditing& lock,
-                        const TSetupTexts& texts);
+                        const TSetupTexts& texts, const TSetupLinks& links);
 
     // The button in the right column, its item added to `items`.
     void Create(TItemList& items);
@@ -30,6 +31,7 @@ public:
 
 private:
     TScreenContext& mContext;
+    const TSetupLinks& mLinks;
     TBlankForm& mForm;
     TSetupEditing& mLock;
     const TSetupTexts& mTexts;

@@ -53,23 +53,26 @@ constexpr TPageDeclaration kPages[] = {{"PreferencesTabSheet", "Preferences"},
 
 }  // namespace
 
+namespace {
+
+const TSetupLinks& NoLinks() {
+    static const TSetupLinks none;
+    return none;
+}
+
+}  // namespace
+
 TSetupForm::TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> machine,
-                       QWidget* owner)
-    : TBlankForm(owner), mContext(context), mMachine(std::move(machine)) {
+                       const TSetupLinks* links, QWidget* owner)
+    : TBlankForm(owner),
+      mContext(context),
+      mLinks(links != nullptr ? *links : NoLinks()),
+      mMachine(std::move(machine)) {
     SetSettings(mContext.settings);
     setWindowTitle("Setup Screen");
     setObjectName("SetupForm");
     SetBorderIcons();
-    // The bar's 15-pixel panels keep a font that fits them, whatever the form's font.
-    QFont barFont = GetStatusBar()->font();
-    barFont.setPixelSize(12);
-    GetStatusBar()->setFont(barFont);
-    const int widths[5] = {100, 560, 50, 50, 50};
-    const QList<QLabel*> panels =
-        GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    for (int i = 0; i < 5 && i < panels.size(); ++i) {
-        panels[i]->setFixedWidth(widths[i]);
-    }
+    UseScreenPanelWidths();
     CreateFrame();
     CreatePageWidgets();
     CreateParts();
@@ -80,9 +83,6 @@ TSetupForm::TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> m
     mPages->setCurrentIndex(kPreferencesPage);
     QObject::connect(mPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { ShowFeedRate(); });
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Setup, this);
-    }
     if (mMachine != nullptr) {
         mMachine->Subject()->Attach(this);
     }
@@ -91,9 +91,6 @@ TSetupForm::TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> m
 TSetupForm::~TSetupForm() {
     if (mMachine != nullptr) {
         mMachine->Subject()->DetachAndWait(this);
-    }
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Setup, nullptr);
     }
     CLanguage::DeleteItems(mItems);
 }
@@ -107,27 +104,19 @@ NSetup& TSetupForm::Settings() const {
 void TSetupForm::CreateFrame() {
     Add<CFormItem>("FRM_SETUP_SCREEN", this, QStringLiteral("Setup Screen"));
     if (mContext.navigator != nullptr) {
-        const auto column = mContext.navigator->BuildColumn(
-            this, TScreenId::Setup, QRect(6, 8, 84, 65), 76, [this] { return LeaveScreen(); });
+        const auto column = mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Setup, QRect(6, 8, 84, 65), 76, [this] { return LeaveScreen(); },
+            mItems);
         for (const auto& [entry, control] : column) {
-            const QString caption = QString::fromStdString(entry->caption);
-            if (auto* tab = qobject_cast<QTabBar*>(control)) {
-                Add<CTabControlItem>(entry->key, tab, caption);
-            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                Add<CButtonItem>(entry->key, button, caption);
-                if (entry->id == TScreenId::Job) {
-                    // Coming back from the job screen starts again on the first row.
-                    QObject::connect(button, &QPushButton::pressed, this,
-                                     [this] { mEditing->StartAtFirstRow(); });
-                }
+            if (auto* button = qobject_cast<QPushButton*>(control);
+                button != nullptr && entry->id == TScreenId::Job) {
+                // Coming back from the job screen starts again on the first row.
+                QObject::connect(button, &QPushButton::pressed, this,
+                                 [this] { mEditing->StartAtFirstRow(); });
             }
         }
     }
-    mFeedRateLabel = new QLabel(this);
-    mFeedRateLabel->setObjectName("FeedRateLabel");
-    mFeedRateLabel->setGeometry(8, 610, 80, 100);
-    mFeedRateLabel->setWordWrap(true);
-    mFeedRateLabel->setStyleSheet("color: red;");
+    mFeedRateLabel = MakeFeedRateLabel(QRect(8, 610, 80, 100));
 }
 
 void TSetupForm::CreatePageWidgets() {
@@ -153,15 +142,17 @@ void TSetupForm::CreatePageWidgets() {
 void TSetupForm::CreateParts() {
     mTexts = std::make_unique<TSetupTexts>();
     mRows = std::make_unique<NSettingRows::TRowBuilder>(mHost, mItems, mGroups);
-    mEditing = std::make_unique<TSetupEditing>(*this, Settings(), mItems, *mRows);
+    mEditing =
+        std::make_unique<TSetupEditing>(*this, Settings(), mItems, *mRows, mContext.accessLock);
     mMachineRows = std::make_unique<TSetupMachineRows>(mMachine.get(), Settings(), *mRows, *mPages);
-    mHostRows = std::make_unique<TSetupHostRows>(mContext, *mRows, *mPages, *mTexts);
+    mHostRows = std::make_unique<TSetupHostRows>(mContext, *mRows, *mPages, *mTexts, mLinks);
     mLists = std::make_unique<TSetupLists>(Settings(), *mRows);
     mFolders = std::make_unique<TSetupFolders>(*this, Settings(), *mEditing, *mTexts);
-    mVersions = std::make_unique<TSetupVersions>(mContext, mMachine.get(), *mTexts);
-    mBackup =
-        std::make_unique<TSetupBackup>(mContext, mMachine.get(), *this, mItems, *mEditing, *mTexts);
-    mRemoteSupport = std::make_unique<TSetupRemoteSupport>(mContext, *this, *mEditing, *mTexts);
+    mVersions = std::make_unique<TSetupVersions>(mContext, mMachine.get(), *mTexts, mLinks);
+    mBackup = std::make_unique<TSetupBackup>(mContext, mMachine.get(), *this, mItems, *mEditing,
+                                             *mTexts, mLinks);
+    mRemoteSupport =
+        std::make_unique<TSetupRemoteSupport>(mContext, *this, *mEditing, *mTexts, mLinks);
     mCommands = std::make_unique<TSetupMachineCommands>(mContext, mMachine.get(), *this, *mTexts);
 
     mHost.settings = mContext.settings;

@@ -36,6 +36,7 @@
 #include "UI/Setup/SetupEditing.h"
 #include "UI/Setup/SetupFolders.h"
 #include "UI/Setup/SetupHostRows.h"
+#include "UI/Setup/SetupLinks.h"
 #include "UI/Setup/SetupLists.h"
 #include "UI/Setup/SetupMachine.h"
 #include "UI/Setup/SetupMachineCommands.h"
@@ -67,9 +68,10 @@ public:
     static constexpr TPage kAutomationPage = NSetupPages::kAutomationPage;
     using TFolder = TSetupFolders::TFolder;
 
-    // `machine` may be null (no machine object).
+    // `machine` may be null (no machine object); `links`: what the screen alone is handed, kept
+    // (null: none).
     TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> machine,
-               QWidget* owner = nullptr);
+               const TSetupLinks* links = nullptr, QWidget* owner = nullptr);
     ~TSetupForm() override;
 
     void RegisterTexts();
@@ -145,6 +147,7 @@ private:
     void DisplayMessagesChanged();
 
     TScreenContext& mContext;
+    const TSetupLinks& mLinks;
     std::unique_ptr<TSetupMachine> mMachine;
     TItemList mItems;
     std::vector<std::unique_ptr<CListGroup>> mGroups;

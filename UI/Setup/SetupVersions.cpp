@@ -38,8 +38,8 @@ constexpr int kVersionValueRight = 235;
 }  // namespace
 
 TSetupVersions::TSetupVersions(TScreenContext& context, TSetupMachine* machine,
-                               const TSetupTexts& texts)
-    : mContext(context), mMachine(machine), mTexts(texts) {}
+                               const TSetupTexts& texts, const TSetupLinks& links)
+    : mContext(context), mLinks(links), mMachine(machine), mTexts(texts) {}
 
 NSetup& TSetupVersions::Settings() const {
     return *mContext.settings;
@@ -135,11 +135,11 @@ void TSetupVersions::ShowVersions() {
     };
     mVersionValues[0]->setText(QString::fromStdString(Settings().UserInterfaceVersion));
     ini.WriteString(kSectionName, "UserInterface", fromFourth(Settings().UserInterfaceVersion));
-    mVersionValues[1]->setText(QString::fromStdString(mContext.frameEditorVersion));
+    mVersionValues[1]->setText(QString::fromStdString(mLinks.frameEditorVersion));
     // "<not installed>" is no version: it is written as none.
-    const bool editor = mContext.frameEditorVersion.rfind("= ", 0) == 0;
+    const bool editor = mLinks.frameEditorVersion.rfind("= ", 0) == 0;
     ini.WriteString(kSectionName, "FrameEditor",
-                    editor ? fromFourth(mContext.frameEditorVersion) : std::string());
+                    editor ? fromFourth(mLinks.frameEditorVersion) : std::string());
 
     const char* keys[3] = {"CorvanServer", "BnRPLC", "BnRRuntime"};
     const bool offline = mMachine == nullptr || mMachine->IsOffline();

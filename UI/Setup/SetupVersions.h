@@ -5,6 +5,7 @@
 // while the machine is offline the server's, the PLC's and the runtime's come from there.
 
 #include <string>
+#include "UI/Setup/SetupLinks.h"
 
 class NSetup;
 class QGroupBox;
@@ -18,7 +19,8 @@ class TSetupVersions {
 public:
     // The context's settings and frame editor's version; `machine` (may be null) the live
     // versions and the serial number; `texts` the panel's title and names.
-    TSetupVersions(TScreenContext& context, TSetupMachine* machine, const TSetupTexts& texts);
+    TSetupVersions(TScreenContext& context, TSetupMachine* machine, const TSetupTexts& texts,
+                   const TSetupLinks& links);
 
     // The panel on `form`.
     void Create(QWidget* form);
@@ -35,6 +37,7 @@ private:
     NSetup& Settings() const;
 
     TScreenContext& mContext;
+    const TSetupLinks& mLinks;
     TSetupMachine* mMachine;
     const TSetupTexts& mTexts;
     QGroupBox* mVersionsBox = nullptr;

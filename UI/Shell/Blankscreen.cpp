@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <algorithm>
 #include <atomic>
@@ -156,6 +157,29 @@ TBlankForm::TBlankForm(QWidget* owner, int panels) : QWidget(owner, Qt::Window) 
         const QRect area = screen->availableGeometry();
         move(area.center() - rect().center());
     }
+}
+
+void TBlankForm::UseScreenPanelWidths() {
+    const int widths[kBasePanels] = {100, 560, 50, 50, 50};
+    const QList<QLabel*> panels =
+        mStatusBar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < kBasePanels && i < panels.size(); ++i) {
+        panels[i]->setFixedWidth(widths[i]);
+    }
+}
+
+QLabel* TBlankForm::MakeFeedRateLabel(const QRect& place, bool wrap, int pixelSize, bool tahoma) {
+    auto* label = new QLabel(this);
+    label->setObjectName("FeedRateLabel");
+    label->setGeometry(place);
+    label->setWordWrap(wrap);
+    label->setStyleSheet("color: red;");
+    if (pixelSize > 0) {
+        QFont font = tahoma ? QFont("Tahoma") : label->font();
+        font.setPixelSize(pixelSize);
+        label->setFont(font);
+    }
+    return label;
 }
 
 TBlankForm::~TBlankForm() {

@@ -12,6 +12,8 @@ class CTextItem;
 class NSetup;
 class QCloseEvent;
 class QKeyEvent;
+class QLabel;
+class QRect;
 class TKeypadFrame;
 class TStatusBar;
 
@@ -81,6 +83,15 @@ protected:
     void MinimiseWithTheProgram() { mMinimisesProgram = true; }
     // For screens with more panels than the base form's five.
     TBlankForm(QWidget* owner, int panels);
+
+    // The parts the main screens share, made here once. The status bar's five panels at the
+    // screens' widths: version 100, hint 560, feed rate, link and one spare 50 pixels each.
+    void UseScreenPanelWidths();
+    // The red label at `place` ("FeedRateLabel") where a screen shows the feed rate, wrapped
+    // unless `wrap` is false; a `pixelSize` above 0 sizes its font (Tahoma with `tahoma`, else
+    // the form's).
+    QLabel* MakeFeedRateLabel(const QRect& place, bool wrap = true, int pixelSize = 0,
+                              bool tahoma = false);
 
     // The item the screen's keys edit now (none: nothing): a paint covers its highlight, so it
     // is drawn again once the paint is done.

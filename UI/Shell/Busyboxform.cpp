@@ -65,8 +65,10 @@ void TBusyBoxScreen::HideAbort() {
     mAbortButton->setVisible(false);
 }
 
-void TBusyBoxScreen::ExportTexts(CLanguage& language) {
-    language.ExportForm(kSection, mItems);
+void TBusyBoxScreen::RegisterTexts() {
+    if (mLanguage != nullptr) {
+        mLanguage->ExportForm(kSection, mItems);
+    }
 }
 
 void TBusyBoxScreen::ShowWithoutLoop() {

@@ -30,7 +30,8 @@ public:
     // Hides Abort for the next showing; it comes back 60 s after the show, or at the close.
     void HideAbort();
     // Exports the box's texts to the language workbooks (translation mode).
-    void ExportTexts(CLanguage& language);
+    // Writes the texts to the workbook of the language it was made with (none: nothing).
+    void RegisterTexts();
 
     // Shows the box without a modal loop, Abort hidden and translucent, painted at once (the
     // shutdown's wait).

@@ -51,8 +51,10 @@ TShutdownForm::~TShutdownForm() {
     CLanguage::DeleteItems(mItems);
 }
 
-void TShutdownForm::ExportTexts(CLanguage& language) {
-    language.ExportForm(kSection, mItems);
+void TShutdownForm::RegisterTexts() {
+    if (mLanguage != nullptr) {
+        mLanguage->ExportForm(kSection, mItems);
+    }
 }
 
 void TShutdownForm::InstallAsCloseQuestion() {

@@ -58,7 +58,8 @@ public:
                   QWidget* owner = nullptr);
     ~TShutdownForm() override;
 
-    void ExportTexts(CLanguage& language);
+    // Writes the texts to the workbook of the language it was made with (none: nothing).
+    void RegisterTexts();
     // Makes this dialog the question every main screen's close asks (until it is destroyed).
     void InstallAsCloseQuestion();
     void ShutDownClick();

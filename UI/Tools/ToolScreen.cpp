@@ -76,9 +76,6 @@ TToolForm::TToolForm(TScreenContext& context, std::unique_ptr<TToolMachine> mach
     QObject::disconnect(GetStatusTimer(), &QTimer::timeout, this, nullptr);
     QObject::connect(GetStatusTimer(), &QTimer::timeout, this, [this] { StatusTick(); });
 
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Tool, this);
-    }
     CreateFrame();
     mPositions->BuildColumns(mSelectionBox, this);
     ConnectColumnButtons();
@@ -93,9 +90,6 @@ TToolForm::TToolForm(TScreenContext& context, std::unique_ptr<TToolMachine> mach
 }
 
 TToolForm::~TToolForm() {
-    if (TPasswordForm* lock = TPasswordForm::Program()) {
-        lock->SetScreen(TPasswordForm::TScreen::Tool, nullptr);
-    }
     // A cycle still running is stopped and its thread joined before it goes with the screen.
     mCycles.reset();
     CLanguage::DeleteItems(mItems.items);
@@ -118,34 +112,23 @@ std::string TToolForm::DataFolder() const {
 void TToolForm::CreateFrame() {
     mItems.Add<CFormItem>("FRM_TOOL_SCREEN", this, Text("Tool Screen"));
     if (mContext.navigator != nullptr) {
-        const auto column =
-            mContext.navigator->BuildColumn(this, TScreenId::Tool, QRect(4, 8, 82, 65), 76, [this] {
+        const auto column = mContext.navigator->BuildCaptionedColumn(
+            this, TScreenId::Tool, QRect(4, 8, 82, 65), 76,
+            [this] {
                 if (!CanLeave()) {
                     return false;
                 }
                 LeaveScreen();
                 return true;
-            });
+            },
+            mItems.items);
         for (const auto& [entry, control] : column) {
             if (entry->id != TScreenId::Tool) {
                 mNavigation.push_back(control);
             }
-            const QString caption = QString::fromStdString(entry->caption);
-            if (auto* tab = qobject_cast<QTabBar*>(control)) {
-                mItems.Add<CTabControlItem>(entry->key, tab, caption);
-            } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-                mItems.Add<CButtonItem>(entry->key, button, caption);
-            }
         }
     }
-    mFeedRateLabel = new QLabel(this);
-    mFeedRateLabel->setObjectName("FeedRateLabel");
-    mFeedRateLabel->setGeometry(8, 610, 80, 80);
-    mFeedRateLabel->setWordWrap(true);
-    mFeedRateLabel->setStyleSheet("color: red;");
-    QFont feedFont = mFeedRateLabel->font();
-    feedFont.setPixelSize(27);
-    mFeedRateLabel->setFont(feedFont);
+    mFeedRateLabel = MakeFeedRateLabel(QRect(8, 610, 80, 80), true, 27);
     TToolStatus::TSteps steps;
     steps.cycleHeld = [this] { return mCycles->IsCycleHeld(); };
     steps.wrapCaptions = [this] { WrapCaptions(); };

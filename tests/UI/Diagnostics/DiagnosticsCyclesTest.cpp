@@ -394,13 +394,14 @@ protected:
         NUiMessages::SetService(&mMessages);
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mContext.runSettings = &mRun;
+        mLinks.runSettings = &mRun;
         mContext.watchCycle = [this](NCycle* cycle) {
             std::lock_guard<std::mutex> guard(mWatchedLock);
             mWatched.push_back(cycle);
         };
         mScreen =
-            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine),
+                                               nullptr, std::function<void()>(), &mLinks);
         mScreen->show();
         QCoreApplication::processEvents();
         mScreen->Cycles().OperationModeChosen(6);  // Chuck Loop Mode
@@ -435,6 +436,7 @@ protected:
     NScriptedMessageService mMessages;
     TRunSettings mRun;
     TScreenContext mContext;
+    TDiagnosticsLinks mLinks;
     std::mutex mWatchedLock;
     std::vector<NCycle*> mWatched;
     std::unique_ptr<TDiagnosticsForm> mScreen;

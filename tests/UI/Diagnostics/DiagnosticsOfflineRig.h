@@ -28,9 +28,10 @@ protected:
         NUiMessages::SetService(&mMessages);
         mContext.settings = &NSetup::Program();
         mContext.machine = mMachine.get();
-        mContext.runSettings = &mRun;
+        mLinks.runSettings = &mRun;
         mScreen =
-            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine),
+                                               nullptr, std::function<void()>(), &mLinks);
         mScreen->show();
         QCoreApplication::processEvents();
     }
@@ -44,5 +45,6 @@ protected:
     NScriptedMessageService mMessages;
     TRunSettings mRun;
     TScreenContext mContext;
+    TDiagnosticsLinks mLinks;
     std::unique_ptr<TDiagnosticsForm> mScreen;
 };

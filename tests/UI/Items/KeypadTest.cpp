@@ -75,7 +75,7 @@ private slots:
         TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         auto form = uitest::ShownForm();
-        lock.SetScreen(TPasswordForm::TScreen::Setup, form.get());
+        lock.Guard(form.get(), &NSetup::ProtectSetup);
         TKeypadFrame keypad(form.get());
         uitest::KeyRecorder keys(form.get());
         keypad.Key(55)->click();

@@ -39,8 +39,8 @@ struct Lock {
         setup.SetDataFolder(dir.Path());
         setup.Load();
         form = std::make_unique<TPasswordForm>(setup, language);
-        form->SetScreen(TPasswordForm::TScreen::Setup, setupScreen.get());
-        form->SetScreen(TPasswordForm::TScreen::Tool, toolScreen.get());
+        form->Guard(setupScreen.get(), &NSetup::ProtectSetup);
+        form->Guard(toolScreen.get(), &NSetup::ProtectTool, true);
         script = std::make_unique<uitest::PasswordScript>(*form);
     }
     ~Lock() {

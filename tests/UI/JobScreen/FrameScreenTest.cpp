@@ -52,6 +52,32 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// A registry of two screens over the program's settings: a stand-in tool screen and the frame
+// screen, whose navigation column leads to it.
+struct FrameRig {
+    TScreenContext context = screentest::ProgramContext();
+    TScreenRegistry registry{context};
+    TFrameForm* form = nullptr;
+
+    FrameRig() {
+        registry.Register({.id = TScreenId::Tool,
+                           .formName = "TToolForm",
+                           .key = "BTN_TOOL",
+                           .caption = "Tool",
+                           .control = "ToolButton",
+                           .factory = [](TScreenContext&) { return std::make_unique<QWidget>(); }});
+        registry.Register({.id = TScreenId::Frame,
+                           .formName = "TFrameForm",
+                           .key = "BTN_FRAME",
+                           .caption = "Frame",
+                           .control = "FrameButton",
+                           .factory = [](TScreenContext& screens) -> std::unique_ptr<QWidget> {
+                               return std::make_unique<TFrameForm>(screens);
+                           }});
+        form = static_cast<TFrameForm*>(registry.Screen(TScreenId::Frame));
+    }
+};
+
 }  // namespace
 
 class FrameScreenTest : public QObject {
@@ -141,8 +167,8 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, shown);
         QFETCH(float, stored);
-        TScreenContext context = screentest::ProgramContext();
-        TFrameForm form(context);
+        FrameRig rig;
+        TFrameForm& form = *rig.form;
         form.show();
         QLineEdit* size = static_cast<QLineEdit*>(form.GetSizeItem(1)->GetControl());
         Touch(size);
@@ -160,10 +186,8 @@ private slots:
     // Leaving through a navigation button writes all sixteen values, changed or not, and shows
     // the target screen in the frame screen's place.
     void LeavingWritesEveryValueAndShowsTheTarget() {
-        QWidget tool;
-        TScreenContext context = screentest::ProgramContext();
-        TFrameForm form(context);
-        form.SetScreen(TFrameForm::TTarget::Tool, &tool);
+        FrameRig rig;
+        TFrameForm& form = *rig.form;
         form.show();
         form.move(40, 30);
         // A check box touched twice: on, then off again (nothing changed in the end).
@@ -188,6 +212,7 @@ private slots:
                 QVERIFY2(rest.find(key) != std::string::npos, key);
             }
         }
+        QWidget& tool = *rig.registry.Made(TScreenId::Tool);
         QVERIFY(tool.isVisible());
         QVERIFY(!form.isVisible());
         QCOMPARE(tool.pos(), form.pos());

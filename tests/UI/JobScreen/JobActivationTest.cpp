@@ -95,7 +95,8 @@ public:
     }
     bool IsBuilt(TScreenId) const override { return true; }
     std::vector<std::pair<const TScreenEntry*, QWidget*>> BuildColumn(
-        QWidget*, TScreenId, QRect, int, std::function<bool()>) override {
+        QWidget*, TScreenId, QRect, int, std::function<bool()>,
+        const std::vector<TScreenId>&) override {
         return {};
     }
 

@@ -14,6 +14,8 @@
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
+#include "UI/Diagnostics/DiagnosticsCycles.h"
+#include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/NumberItems.h"
@@ -185,6 +187,20 @@ private slots:
         job->findChild<QPushButton*>("SetupButton")->click();
         QVERIFY(dynamic_cast<TSetupForm*>(rig.registry.Current()) != nullptr);
         QVERIFY(!job->isVisible());
+    }
+
+    // What the program hands one screen alone reaches it through the registry: the diagnostics
+    // screen chooses the operation mode in the program's run settings (which the job screen's
+    // Start reads), not in a copy of its own.
+    void TheDiagnosticsScreenChoosesInTheProgramsRunSettings() {
+        jobtest::FakeEnvironment environment;
+        uitest::ScriptedBoxes boxes;
+        TRunSettings run;
+        screentest::ScreenRig rig(environment);
+        rig.parts.diagnostics.runSettings = &run;
+        auto* diagnostics = rig.Show<TDiagnosticsForm>(TScreenId::Diagnostics);
+        QVERIFY(diagnostics != nullptr);
+        QCOMPARE(&diagnostics->Cycles().GetRunSettings(), &run);
     }
 
     // The keypad of each screen the access lock protects asks for the code while its switch is

@@ -11,22 +11,26 @@
 
 #include "UI/App/MainScreens.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/Statusscreen.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace screentest {
 
-// A context over the program's settings and the current language with nothing else in it: a
-// screen made outside the registry keeps a job session of its own, has no navigator and no
-// machine.
+// A context over the program's settings, the current language, and the program's access lock
+// and wait form as the test set them before: a screen made outside the registry keeps a job
+// session of its own, has no navigator and no machine.
 inline TScreenContext ProgramContext() {
     TScreenContext context;
     context.settings = &NSetup::Program();
     context.language = [] { return CLanguage::Current(); };
+    context.accessLock = TPasswordForm::Program();
+    context.waitForm = TStatusForm::Program();
     return context;
 }
 
@@ -43,7 +47,7 @@ struct ScreenRig {
         makers[TScreenId::Job].factory = [&environment](TScreenContext& screens) {
             return std::unique_ptr<QWidget>(std::make_unique<TJobForm>(screens, environment));
         };
-        RegisterMainScreens(registry, std::move(makers));
+        RegisterMainScreens(registry, std::move(makers), &parts);
     }
 
     // The screen shown through the registry, in the place of the one on display.
@@ -58,6 +62,9 @@ struct ScreenRig {
     NScriptedMessageService messages;
     TJobSession session{&gJobQueue};
     TScreenContext context = ProgramContext();
+    // What one screen alone is handed (the setup screen's links, the diagnostics screen's), read
+    // by the screens when used: a test sets them before or after the screen is made.
+    TScreenParts parts;
     TScreenRegistry registry{context};
 };
 

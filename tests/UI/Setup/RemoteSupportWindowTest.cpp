@@ -44,8 +44,8 @@ private slots:
             screentest::ScreenRig rig(environment);
             auto* screen = rig.Show<TSetupForm>(TScreenId::Setup);
             QVERIFY(screen != nullptr);
-            rig.context.remoteSupport = TARVO_TOP_WINDOW_HELPER;
-            rig.context.remoteSupportProcess = "top_window_helper";
+            rig.parts.setup.remoteSupport = TARVO_TOP_WINDOW_HELPER;
+            rig.parts.setup.remoteSupportProcess = "top_window_helper";
             std::atomic<bool> returned{false};
             std::atomic<bool> heldWhileRunning{false};
             std::thread window([&] {

@@ -312,7 +312,7 @@ private slots:
         testsupport::PackageSigner maker;
         r.screen->Backup().SetPackageKey(maker.PublicKey());
         std::vector<std::string> frames;
-        r.rig->context.importFrameFile = [&frames](const std::string& path) {
+        r.rig->parts.setup.importFrameFile = [&frames](const std::string& path) {
             frames.push_back(path);
         };
         const std::string stick = r.data / "media/stick";
@@ -410,8 +410,8 @@ private slots:
         const std::string program = r.data / "quicksupport";
         Write(program, "#!/bin/sh\n" + script.toStdString());
         fs::permissions(program, fs::perms::owner_all);
-        r.rig->context.remoteSupport = program;
-        r.rig->context.remoteSupportProcess = process.toStdString();
+        r.rig->parts.setup.remoteSupport = program;
+        r.rig->parts.setup.remoteSupportProcess = process.toStdString();
         QCOMPARE(r.screen->RemoteSupport().LaunchRemoteSupportClick(), up);
         QVERIFY(testsupport::WaitForReal([] { return fs::exists("pid"); }));
         ::kill(std::stoi(testsupport::ReadFile("pid")), SIGKILL);
@@ -421,7 +421,7 @@ private slots:
 
     void RemoteSupportWithoutItsProgramDoesNothing() {
         BackupRig r;
-        r.rig->context.remoteSupport = r.data / "missing";
+        r.rig->parts.setup.remoteSupport = r.data / "missing";
         QVERIFY(!r.screen->RemoteSupport().LaunchRemoteSupportClick());
         QVERIFY(r.boxes.Shown().empty());
     }
@@ -445,7 +445,7 @@ private slots:
             const std::string program = r.data / "program";
             WriteInstaller(program);
             r.screen->Backup().SetRestoreProgram(program);
-            r.rig->context.remoteSupport = program;
+            r.rig->parts.setup.remoteSupport = program;
             r.screen->Backup().RevertixClick();
             r.screen->Backup().UpdateSoftwareClick();
             QVERIFY(!r.screen->RemoteSupport().LaunchRemoteSupportClick());
@@ -511,7 +511,7 @@ private slots:
               "<filename>TarvoSetup-V3.3.1.run</filename></build></root>");
         testsupport::LocalFtpServer server(root, {"dl", "pw1", "up", "pw2"});
         QVERIFY(server.IsRunning());
-        TUpdateServer& update = r.rig->context.updateServer;
+        TUpdateServer& update = r.rig->parts.setup.updateServer;
         update.host = "127.0.0.1";
         update.port = server.GetPort();
         update.downloadUser = "dl";
@@ -557,7 +557,7 @@ private slots:
         fs::create_directories(root + "/Tarvo/software");
         testsupport::LocalFtpServer server(root, {"dl", "pw1", "up", "pw2"}, "", {"--stall-quit"});
         QVERIFY(server.IsRunning());
-        TUpdateServer& update = r.rig->context.updateServer;
+        TUpdateServer& update = r.rig->parts.setup.updateServer;
         update.host = "127.0.0.1";
         update.port = server.GetPort();
         update.downloadUser = "dl";

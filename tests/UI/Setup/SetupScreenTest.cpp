@@ -58,8 +58,8 @@ struct SetupRig {
         if (language != nullptr) {
             rig.context.language = [language] { return language; };
         }
-        rig.context.restartHostLink = [this] { ++restarts; };
-        rig.context.ownAddress = [] { return std::string("10.1.2.3"); };
+        rig.parts.setup.restartHostLink = [this] { ++restarts; };
+        rig.parts.setup.ownAddress = [] { return std::string("10.1.2.3"); };
         screen = rig.Show<TSetupForm>(TScreenId::Setup);
     }
     QWidget* Control(const char* key) const { return screen->Row(key)->control; }

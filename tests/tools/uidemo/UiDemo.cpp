@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
     TPasswordForm::SetProgram(&lock);
     DemoScreen screen(setup);
     screen.mLanguage = &language;
-    lock.SetScreen(TPasswordForm::TScreen::Setup, &screen);
+    lock.Guard(&screen, &NSetup::ProtectSetup);
     screen.move(0, 0);
     screen.show();
     screen.Start();

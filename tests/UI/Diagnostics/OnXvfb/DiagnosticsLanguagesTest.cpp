@@ -86,11 +86,12 @@ private slots:
         context.navigator = &registry;
         context.settings = &NSetup::Program();
         context.machine = &machine;
-        context.runSettings = &run;
         context.language = [] { return CLanguage::Current(); };
         std::vector<uitest::TLayoutFinding> findings;
         {
-            TDiagnosticsForm screen(context, MakeDiagnosticsMachine(context.machine));
+            const TDiagnosticsLinks links{.runSettings = &run};
+            TDiagnosticsForm screen(context, MakeDiagnosticsMachine(context.machine), nullptr, {},
+                                    &links);
             screen.show();
             QVERIFY(QTest::qWaitForWindowExposed(&screen));
             QDir().mkpath(TARVO_TEST_OUTPUT_DIR);

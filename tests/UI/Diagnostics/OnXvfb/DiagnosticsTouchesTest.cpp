@@ -59,10 +59,12 @@ private slots:
         context.navigator = &registry;
         context.settings = &NSetup::Program();
         context.machine = &machine;
-        context.runSettings = &run;
         context.language = [] { return CLanguage::Current(); };
         {
-            TDiagnosticsForm screen(context, MakeDiagnosticsMachine(context.machine));
+            TDiagnosticsLinks links;
+            links.runSettings = &run;
+            TDiagnosticsForm screen(context, MakeDiagnosticsMachine(context.machine), nullptr, {},
+                                    &links);
             screen.show();
             QVERIFY(QTest::qWaitForWindowExposed(&screen));
             QDir().mkpath(TARVO_TEST_OUTPUT_DIR);

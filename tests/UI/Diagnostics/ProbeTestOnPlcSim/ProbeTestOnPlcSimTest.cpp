@@ -92,15 +92,16 @@ protected:
         mJobRun = MakeMachineJobScreenRun(*mForm, mHostContext, *mMachine, std::move(options));
         mContext = screentest::ProgramContext();
         mContext.machine = mMachine.get();
-        mContext.runSettings = &mRun;
+        mLinks.runSettings = &mRun;
         // The program's navigator shows the job screen in the diagnostics screen's place first.
-        mContext.probeTestJob = [this] {
+        mLinks.probeTestJob = [this] {
             mScreen->hide();
             mForm->show();
             mForm->Activation().UserProbeTestLoopMode();
         };
         mScreen =
-            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
+            std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine),
+                                               nullptr, std::function<void()>(), &mLinks);
         mScreen->show();
         QCoreApplication::processEvents();
         ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"88.33\" back-radius=\"88.33\" "
@@ -128,6 +129,7 @@ protected:
     std::unique_ptr<DcsHostLink> mLink;
     std::unique_ptr<TJobScreenRun> mJobRun;
     TScreenContext mContext;
+    TDiagnosticsLinks mLinks;
     std::unique_ptr<TDiagnosticsForm> mScreen;
 };
 

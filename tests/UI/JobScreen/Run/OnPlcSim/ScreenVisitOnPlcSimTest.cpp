@@ -371,14 +371,14 @@ TEST_F(ScreenVisitOnPlcSim, AVisitOfEveryScreenAndDialogWritesNothing) {
         TMachineJobEnvironment environment(settings, mMachine.get(), false);
         screentest::ScreenRig rig(environment, mMachine.get());
         if (server != nullptr) {
-            rig.context.updateServer.host = "127.0.0.1";
-            rig.context.updateServer.port = server->GetPort();
-            rig.context.updateServer.downloadUser = "dl";
-            rig.context.updateServer.downloadPassword = "dl-pass";
-            rig.context.updateServer.uploadUser = "up";
-            rig.context.updateServer.uploadPassword = "up-pass";
+            rig.parts.setup.updateServer.host = "127.0.0.1";
+            rig.parts.setup.updateServer.port = server->GetPort();
+            rig.parts.setup.updateServer.downloadUser = "dl";
+            rig.parts.setup.updateServer.downloadPassword = "dl-pass";
+            rig.parts.setup.updateServer.uploadUser = "up";
+            rig.parts.setup.updateServer.uploadPassword = "up-pass";
             // The local server speaks plain FTP.
-            rig.context.updateServer.allowPlain = true;
+            rig.parts.setup.updateServer.allowPlain = true;
         }
         TJobForm* job = rig.Show<TJobForm>(TScreenId::Job);
         ASSERT_NE(job, nullptr);
