@@ -71,12 +71,6 @@ constexpr const char* kCarvingFeedHelp =
     "specified depth, additional revolution(s) may be necessaryThe Valid Range is 0.10 - Flute "
     "Length of Tool";
 
-struct TEntry {
-    const char* key;
-    const char* text;
-    int32_t value;
-};
-
 }  // namespace
 
 TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, int kind,
@@ -131,9 +125,9 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
         mControls.push_back(edit);
         return edit;
     };
-    auto addGroup = [&](QWidget* control, const std::vector<TEntry>& entries) {
+    auto addGroup = [&](QWidget* control, const std::vector<NSettingRows::TChoice>& entries) {
         mGroups.push_back(std::make_unique<CListGroup>());
-        for (const TEntry& entry : entries) {
+        for (const NSettingRows::TChoice& entry : entries) {
             mLabelItems.push_back(new CListEntry(entry.key, QString::fromUtf8(entry.text),
                                                  entry.value, mGroups.back().get(), control));
         }
