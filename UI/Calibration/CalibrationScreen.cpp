@@ -246,34 +246,33 @@ void TCalibrationForm::CreateEditRows() {
         box->setGeometry(424, groups[g].top, 468, groups[g].height);
         box->setTitle(QString::fromLatin1(groups[g].title));
         Add<CGroupBoxItem>(groups[g].key, box, QString::fromLatin1(groups[g].title));
-        int slot = 0;
-        for (const TEditRow& row : kEdits) {
-            if (row.group != g) {
+        for (const NSettingRows::TSettingRow& row : kEdits) {
+            if (row.place.page != g) {
                 continue;
             }
-            const std::string name = row.name;
             // Three columns of two rows.
-            const int left = 10 + (slot / 2) * 150;
-            const int top = 30 + (slot % 2) * 45;
-            ++slot;
+            const int left = 10 + (row.place.slot / 2) * 150;
+            const int top = 30 + (row.place.slot % 2) * 45;
             auto* label = new QLabel(box);
-            label->setObjectName(QString::fromStdString("Lbl" + name));
+            label->setObjectName(QString::fromLatin1(row.labelControl));
             label->setGeometry(left, top, 68, 27);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            label->setText(QString::fromLatin1(row.caption));
-            Add<CLabelItem>("LBL_" + name, label, QString::fromLatin1(row.caption));
-            auto* hint = Add<CHintLine>("HNT_" + name, GetStatusBar());
+            label->setText(QString::fromLatin1(row.label));
+            Add<CLabelItem>(row.labelKey, label, QString::fromLatin1(row.label));
+            auto* hint = Add<CHintLine>(row.hintKey, GetStatusBar());
             hint->SetText(QString::fromUtf8(row.hint));
-            auto* help = Add<CHelpBox>("HLP_" + name);
+            auto* help = Add<CHelpBox>(row.helpKey);
             help->SetTexts(QString::fromUtf8(row.helpTitle), QString::fromUtf8(row.help));
             if (row.parameter == nullptr) {
                 auto* edit = new QLineEdit(box);
-                edit->setObjectName(QString::fromStdString("Edt" + name));
+                edit->setObjectName(QString::fromLatin1(row.control));
                 edit->setGeometry(left + 70, top, 77, 27);
                 edit->setFocusPolicy(Qt::NoFocus);
                 edit->installEventFilter(this);
-                mEditItems.push_back(Add<CFloatEditItem>(
-                    "EDT_" + name, edit, &mContext.settings->VelScan, 1.0f, 10.0f, 3, hint, help));
+                mEditItems.push_back(
+                    Add<CFloatEditItem>(row.key, edit, &(mContext.settings->*row.number),
+                                        static_cast<float>(row.minimum),
+                                        static_cast<float>(row.maximum), row.decimals, hint, help));
                 continue;
             }
             const int value = valueIndex++;
@@ -284,19 +283,18 @@ void TCalibrationForm::CreateEditRows() {
                 continue;
             }
             auto* edit = new QLineEdit(box);
-            edit->setObjectName(QString::fromStdString("Edt" + name));
+            edit->setObjectName(QString::fromLatin1(row.control));
             edit->setGeometry(left + 70, top, 77, 27);
             edit->setFocusPolicy(Qt::NoFocus);
             edit->installEventFilter(this);
             mValuePointers[static_cast<size_t>(value)] = &mValues[static_cast<size_t>(value)];
-            auto* item = Add<CDoubleEditItem>("EDT_" + name, edit,
-                                              &mValuePointers[static_cast<size_t>(value)],
-                                              parameter->GetMin(), parameter->GetMax(), 3, hint,
-                                              help, [this](QWidget*, uint16_t code) {
-                                                  if (code != 0) {
-                                                      StoreValues();
-                                                  }
-                                              });
+            auto* item = Add<CDoubleEditItem>(
+                row.key, edit, &mValuePointers[static_cast<size_t>(value)], parameter->GetMin(),
+                parameter->GetMax(), row.decimals, hint, help, [this](QWidget*, uint16_t code) {
+                    if (code != 0) {
+                        StoreValues();
+                    }
+                });
             if (std::string(row.parameter) == "chuckBoffset") {
                 item->SetDisplayFlags(true, true);
             }
@@ -434,7 +432,7 @@ bool TCalibrationForm::ForEachOffset(const std::function<void(NDoubleParam*, dou
         return false;
     }
     size_t value = 0;
-    for (const TEditRow& row : kEdits) {
+    for (const NSettingRows::TSettingRow& row : kEdits) {
         if (row.parameter != nullptr) {
             visit(coordinates->GetOffset(row.parameter), mValues[value++]);
         }

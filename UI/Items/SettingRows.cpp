@@ -83,7 +83,9 @@ TBuiltRow TRowBuilder::BuildRow(const TSettingRow& row) {
 
     if (row.label != nullptr) {
         built.label = new QLabel(page);
-        built.label->setObjectName(QString::fromLatin1(row.control) + "Label");
+        built.label->setObjectName(row.labelControl != nullptr
+                                       ? QString::fromLatin1(row.labelControl)
+                                       : QString::fromLatin1(row.control) + "Label");
         built.label->setGeometry(column.labelLeft, top, column.labelWidth, kRowHeight);
         built.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         built.label->setText(Text(row.label));
@@ -133,18 +135,20 @@ TBuiltRow TRowBuilder::BuildRow(const TSettingRow& row) {
             edit->setGeometry(at);
             edit->setReadOnly(true);
             built.control = edit;
+            const auto minimum = static_cast<float>(row.minimum);
+            const auto maximum = static_cast<float>(row.maximum);
             float** binding =
                 row.number == nullptr && row.copy != kNoCopy && mHost.copyNumberBinding
                     ? mHost.copyNumberBinding(row.copy)
                     : nullptr;
             if (binding != nullptr) {
-                built.item = Add<CFloatEditItem>(row.key, edit, binding, row.minimum, row.maximum,
+                built.item = Add<CFloatEditItem>(row.key, edit, binding, minimum, maximum,
                                                  row.decimals, hint, help, callback);
             } else {
                 float* value = row.number != nullptr ? &(mHost.settings->*row.number)
                                : mHost.copyNumber    ? mHost.copyNumber(row.copy)
                                                      : nullptr;
-                built.item = Add<CFloatEditItem>(row.key, edit, value, row.minimum, row.maximum,
+                built.item = Add<CFloatEditItem>(row.key, edit, value, minimum, maximum,
                                                  row.decimals, hint, help, callback);
             }
             break;

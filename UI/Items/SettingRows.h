@@ -4,7 +4,9 @@
 // A page declares its rows as one table of TSettingRow, written with designated initialisers;
 // one builder turns a table into controls and items, in table order, so the item list (and with
 // it the up and down keys) follows the table. The setup screen's pages are built so
-// (UI/Setup/SetupPages.h).
+// (UI/Setup/SetupPages.h). The material, tool and calibration screens declare their settings in
+// the same rows and lay them out themselves (a grid of columns, group boxes, a drawing), binding
+// each row to the value its `parameter` or `toolNumber` names.
 
 #include <QRect>
 #include <cstdint>
@@ -20,7 +22,9 @@
 class CHelpBox;
 class CHintLine;
 class CListGroup;
+class NDoubleParam;
 class NSetup;
+class NTool;
 class QLabel;
 class QObject;
 class QWidget;
@@ -63,6 +67,8 @@ struct TSettingRow {
     // unless `labelFromControl`, where the item takes the control's caption.
     const char* label = nullptr;
     bool labelFromControl = false;
+    // The label control's name; null: the control's name with "Label".
+    const char* labelControl = nullptr;
     TKind kind = TKind::Check;
     const char* key = nullptr;
     const char* control = nullptr;
@@ -71,10 +77,16 @@ struct TSettingRow {
     // is always one).
     int32_t NSetup::*flag = nullptr;
     float NSetup::*number = nullptr;
+    // A row of a screen that shows another object than the settings: the name of the parameter
+    // it edits there (a material's, a cycle record's, the coordinate system's), or for the tool
+    // screen the tool's own number.
+    const char* parameter = nullptr;
+    NDoubleParam NTool::*toolNumber = nullptr;
     TCopyId copy = kNoCopy;
     uint8_t decimals = 0;
-    float minimum = 0.0f;
-    float maximum = 0.0f;
+    // The edit's limits; a number row bound to a float takes them as floats.
+    double minimum = 0.0;
+    double maximum = 0.0;
     // List and drop-down rows: the choices. Rows naming the same choices share one group, whose
     // entries are registered with the first of them.
     std::span<const TChoice> choices = {};

@@ -16,181 +16,7 @@
 #include "src/materials/NTool.h"
 #include "src/utils/setup/NParam.h"
 
-namespace NMaterialPages {
-
-namespace {
-
-// The first-cut feed's edit starts at 0.001, where its parameter's valid range starts: a value
-// below would be stored invalid and read back as the minimum.
-const std::vector<TCycleRow> kCycleRowTable = {
-    {2, kGeneralGroup, "LBL_TOOL_RPM", "Tool RPM x1000", "MaterialToolRPM", "EDT_MATERIAL_TOOL_RPM",
-     5, 30, 0, "MotorRPM", "MotorRPM", false, "HNT_TOOL_RPM", "Cycle feed rate in m/min.",
-     "HLP_TOOL_RPM", "Tool RPM",
-     "Specifies the Rotational Speed of the Tool. For Cutter & Polsiher the valid range is : 5-20  "
-     "RPM, for all other tools the valid range is 5-30 RPM "},
-    {3, kGeneralGroup, "LBL_TAKE_OFF", "Take Off (mm)", "MaterialTakeOff", "EDT_MATERIAL_TAKE_OFF",
-     0.01, 10, 2, "RoughDifferential", "TakeOff", false, "HNT_TAKE_OFF", "Take off in m/min.",
-     "HNT_TAKE_OFF", "Take off",
-     "Specifies the amount of Material that will be removed during the complete phase. Number is  "
-     "radial. The valid range is: 0.01-10.00"},
-    {5, kSpiralGroup, "LBL_SPIRAL_FEED", "Feed (mm/rot)", "MaterialSpiralFeed",
-     "EDT_MATERIAL_SPIRAL_FEED", 0.001, 20, 3, "Feed", "Feed", false, "HNT_SPIRAL_FEED", "",
-     "HLP_SPIRAL_FEED", "Spiral feed",
-     "Specifies the maximum amount of material to be removed per revolution of the lens.  Number "
-     "is  radial.  The valid range is: 0.001-20.00"},
-    {6, kSpiralGroup, "LBL_SPIRAL_SPEED", "Speed (m/min)", "MaterialSpiralSpeed",
-     "EDT_MATERIAL_SPIRAL_SPEED", 0.1, 15, 2, "FeedRate", "FeedRate", false, "HNT_SPIRAL_SPEED", "",
-     "HNT_SPIRAL_SPEED", "Spiral speed",
-     "Specifies the Linear Speed of the Tool on the lens. The valid range is: 0.10-15.00 "},
-    {30, kTwoPhasesGroup, "LBL_TWO_PHASES_SKIM_CUT_TAKE_OFF", "Skim Cut Take-Off X(mm)",
-     "MaterialTwoPhasesSkimCutTakeOff", "EDT_MATERIAL_SKIM_CUT_TAKE_OFF", 0.000001, 20, 6,
-     "FinalShapeBuffer", "FinalShapeBuffer", false, "HNT_TWO_PHASES_SKIM_CUT_TAKE_OFF", "",
-     "HNT_TWO_PHASES_SKIM_CUT_TAKE_OFF", "Two phases skim cut take off",
-     "Specifies the amount of Material that will be removed during the Skim Cut (in X-Axis "
-     "direction). Number is radial and cannot exceed the total Take-Off. The valid range is: "
-     "0.000001-20.000000"},
-    {31, kTwoPhasesGroup, "LBL_TWO_PHASES_SKIM_CUT_Z_OFFSET", "Skim Cut Take-Off Z(mm)",
-     "MaterialTwoPhasesSkimCutZOffset", "EDT_MATERIAL_SKIM_CUT_Z_OFFSET", 0.000001, 20, 6,
-     "FinalShapeZBuffer", nullptr, true, "HNT_TWO_PHASES_SKIM_CUT_Z_OFFSET", "",
-     "HNT_TWO_PHASES_SKIM_CUT_Z_OFFSET", "Two phases skim cut Z offset",
-     "Specifies the amount of Material that will be left over after the Skim Cut (in Z-Axis "
-     "direction). The valid range is: 0.000001-20.000000"},
-    {32, kTwoPhasesGroup, "LBL_TWO_PHASES_FIRST_CUT_FEED", "First Cut Feed (mm/rot)",
-     "MaterialTwoPhasesFirstCutFeed", "EDT_MATERIAL_FIRST_CUT_FEED", 0.001, 20, 4, "PhaseOneFeed",
-     "PhaseOneFeed", false, "HNT_TWO_PHASES_FIRST_CUT_FEED", "", "HNT_TWO_PHASES_FIRST_CUT_FEED",
-     "First Cut Feed",
-     "Specifies the maximum amount of material to be removed per revolution of the lens during the "
-     "First Cut. \nNumber is  radial.  The valid range is: 0.001-20.000"},
-    {33, kTwoPhasesGroup, "LBL_TWO_PHASES_FIRST_CUT_SPEED", "First Cut Speed (m/min)",
-     "MaterialTwoPhasesFirstCutSpeed", "EDT_MATERIAL_FIRST_CUT_SPEED", 0.1, 15, 2, "PhaseOneSpeed",
-     "PhaseOneSpeed", false, "HNT_TWO_PHASES_FIRST_CUT_SPEED", "", "HNT_TWO_PHASES_FIRST_CUT_SPEED",
-     "First Cut Speed",
-     "Specifies the Linear Speed of the Tool on the lens for the First Cut. The valid range is: "
-     "0.10-15.00 "},
-    {34, kTwoPhasesGroup, "LBL_TWO_PHASES_SKIM_CUT_FEED", "Skim Cut Feed (mm/rot)",
-     "MaterialTwoPhasesSkimCutFeed", "EDT_MATERIAL_SKIM_CUT_FEED", 0.001, 20, 3, "PhaseTwoFeed",
-     "PhaseTwoFeed", false, "HNT_TWO_PHASES_SKIM_CUT_FEED", "", "HNT_TWO_PHASES_SKIM_CUT_FEED",
-     "Skim Cut Feed",
-     "Specifies the maximum amount of material to be removed per revolution of the lens during the "
-     "Skim Cut. \nNumber is  radial. The valid range is: 0.001-20.000"},
-    {35, kTwoPhasesGroup, "LBL_TWO_PHASES_SKIM_CUT_SPEED", "Skim Cut Speed (m/min)",
-     "MaterialTwoPhasesSkimCutSpeed", "EDT_MATERIAL_SKIM_CUT_SPEED", 0.1, 15, 2, "PhaseTwoSpeed",
-     "PhaseTwoSpeed", false, "HNT_TWO_PHASES_SKIM_CUT_SPEED", "", "HNT_TWO_PHASES_SKIM_CUT_SPEED",
-     "Two phases skim cut feed",
-     "Specifies the Linear Speed of the Tool on the lens for the Skim Cut. The valid range is: "
-     "0.10-15.00"},
-    {36, kWideningGroup, "Widening Feed (mm/rot)", "", "MaterialWideningFeed",
-     "EDT_MATERIAL_WIDENING_FEED", 0.01, 0.5, 2, "WideningFeed", nullptr, false,
-     "HNT_WIDENING_FEED", "", "HNT_WIDENING_FEED", "Widening feed [mm]",
-     "Specifies the maximum amount of Z-Axis movement per revolution of the lens. This is only "
-     "applied if the requested Groove Width exceeds the Tool's flute width. The valid range is: "
-     "0.01-0.50"},
-    {37, kSpiralInGroup, "LBL_SPIRAL_IN_DISTANCE", "Distance (mm)", "MaterialSpiralInDistance",
-     "EDT_MATERIAL_SPIRAL_IN_DISTANCE", 0, 10, 2, "StartDistance", "StartDistance", false,
-     "HNT_SPIRAL_IN_DISTANCE", "", "HNT_SPIRAL_IN_DISTANCE", "Spiral in distance",
-     "Specifies the radial offset between the Start Point of the cutting phase and the first "
-     "Contact Point between tool and lens. The valid range is: 0.00-10.00"},
-    {38, kSpiralInGroup, "LBL_SPIRAL_IN_SPEED", "Speed (m/min)", "MaterialSpiralInSpeed",
-     "EDT_MATERIAL_SPIRAL_IN_SPEED", 0, 15, 2, "StartSpeed", "StartSpeed", false,
-     "HNT_SPIRAL_IN_SPEED", "", "HNT_SPIRAL_IN_SPEED", "Spiral in speed",
-     "Specifies the radial offset between the Start Point of the cutting phase and the first "
-     "Contact Point between tool and lens.  The valid range is: 0.00-15.00"},
-    {39, kSpiralInGroup, "LBL_SPIRAL_IN_ANGLE", "Angle (deg)", "MaterialSpiralInAngle",
-     "EDT_MATERIAL_SPIRAL_IN_ANGLE", 0, 720, 1, "StartAngle", "StartAngle", false,
-     "HNT_SPIRAL_IN_ANGLE", "", "HNT_SPIRAL_IN_ANGLE", "Spiral in angle",
-     "Specifies the angular offset between the Start Point and the Contact Point. The valid range "
-     "is: 0.0-720.0"},
-    {40, kSpiralInGroup, "LBL_SPIRAL_IN_CONTACT_ANGLE", "Contact Angle (deg)",
-     "MaterialSpiralInContactAngle", "EDT_MATERIAL_SPIRAL_IN_CONTACT_ANGLE", 0, 360, 1,
-     "EntryAngle", "EntryAngle", false, "HNT_SPIRAL_IN_CONTACT_ANGLE", "",
-     "HNT_SPIRAL_IN_CONTACT_ANGLE", "Spiral in contact angle",
-     "Specifies the shape angle where the first and last Contact Point is made between tool and "
-     "lens.  The valid range is: 0.0-360.0"},
-    {41, kSpiralOutGroup, "LBL_SPIRAL_OUT_DISTANCE", "Distance (mm)", "MaterialSpiralOutDistance",
-     "EDT_MATERIAL_SPIRAL_OUT_DISTANCE", 0, 10, 2, "EndDistance", "EndDistance", false,
-     "HNT_SPIRAL_OUT_DISTANCE", "", "HNT_SPIRAL_OUT_DISTANCE", "Spiral out distance",
-     "Specifies the radial offset between the Exit Point of the cutting phase and the End Point of "
-     "this cutting phase. The valid range is: 0.00-10.00"},
-    {42, kSpiralOutGroup, "LBL_SPIRAL_OUT_SPEED", "Speed (m/min)", "MaterialSpiralOutSpeed",
-     "EDT_MATERIAL_SPIRAL_OUT_SPEED", 0, 15, 2, "EndSpeed", "EndSpeed", false,
-     "HNT_SPIRAL_OUT_SPEED", "", "HNT_SPIRAL_OUT_SPEED", "Spiral out speed",
-     "Specifies the Speed applied between the Exit Point and the End Point. If Zero, the Spiral "
-     "Speed will be applied. The valid range is: 0.00-15.00"},
-    {43, kSpiralOutGroup, "LBL_SPIRAL_OUT_ANGLE", "Angle (deg)", "MaterialSpiralOutAngle",
-     "EDT_MATERIAL_SPIRAL_OUT_ANGLE", 0, 720, 1, "EndAngle", "EndAngle", false,
-     "HNT_SPIRAL_OUT_ANGLE", "", "HNT_SPIRAL_OUT_ANGLE", "Spiral out angle",
-     "Specifies the angular offset between the Exit Point and the End Point. The valid range is: "
-     "0.0-720.0"},
-    {44, kSpiralOutGroup, "LBL_SPIRAL_OUT_LIFT_OFF", "Lift Off (mm)", "MaterialSpiralOutLiftOff",
-     "EDT_MATERIAL_SPIRAL_OUT_LIFT_OFF", 0, 5, 2, "EndZDistance", nullptr, true,
-     "HNT_SPIRAL_OUT_LIFT_OFF", "", "HNT_SPIRAL_OUT_LIFT_OFF", "Spiral out lift off",
-     "Specifies an Offset to the tool's Z-Axis-Position after reaching the Exit Point. The valid "
-     "range is: 0.00-5.00"},
-    {45, kShelfGroup, "LBL_SEGMENTED_SHELF_CW_FEED", "CW Feed (mm/rot)",
-     "MaterialSegmentedShelfCWFeed", "EDT_MATERIAL_SEGMENTED_SHELF_CW_FEED", 0.001, 20, 3,
-     "ForwardFeed", nullptr, true, "HNT_SEGMENTED_SHELF_CW_FEED", "", "HNT_SEGMENTED_SHELF_CW_FEED",
-     "Segmented shelf clockwise feed",
-     "Specifies the maximum amount of material to be removed per revolution of the lens during the "
-     "CW Cut. Number is  radial.  The valid range is: 0.001-20.000"},
-    {46, kShelfGroup, "LBL_SEGMENTED_SHELF_CW_SPEED", "CW Speed (m/min)",
-     "MaterialSegmentedShelfCWSpeed", "EDT_MATERIAL_SEGMENTED_SHELF_CW_SPEED", 0.1, 15, 2,
-     "ForwardSpeed", nullptr, true, "HNT_SEGMENTED_SHELF_CW_SPEED", "",
-     "HNT_SEGMENTED_SHELF_CW_SPEED", "Segmented shelf clockwise speed",
-     "Specifies the Linear Speed of the Tool on the lens for the CW Cut. The valid range is: "
-     "0.10-15.00 "},
-    {47, kShelfGroup, "LBL_SEGMENTED_SHELF_FEED_Z_OFFSET", "Feed Z Offset (mm/rot)",
-     "MaterialSegmentedShelfFeedZOffset", "EDT_MATERIAL_SEGMENTED_SHELF_FEED_Z_OFFSET", -5, 5, 2,
-     "ZFeed", nullptr, true, "HNT_SEGMENTED_SHELF_FEED_Z_OFFSET", "",
-     "HNT_SEGMENTED_SHELF_FEED_Z_OFFSET", "Segmented shelf feed Z offset",
-     "Specifies an Offset to the tool's Z-Axis-Position above the desired shelf.  A positive value "
-     "will offset the tool position only in the CW direction.A negative value will offset the tool "
-     "position only in the CCW direction.  The valid range is: (-5.00)-5.00 "},
-    {48, kShelfGroup, "LBL_SEGMENTED_SHELF_CCW_FEED", "CCW Feed (mm/rot)",
-     "MaterialSegmentedShelfCCWFeed", "EDT_MATERIAL_SEGMENTED_SHELF_CCW_FEED", -20, 20, 3,
-     "BackwardFeed", nullptr, true, "HNT_SEGMENTED_SHELF_CCW_FEED", "",
-     "HNT_SEGMENTED_SHELF_CCW_FEED", "Segmented shelf counter-clockwise feed",
-     "Specifies the maximum amount of material to be removed per revolution of the lens during the "
-     "CCW Cut. Number is  radial. A negative number will move the tool away by that radial amount "
-     "from the previous CW tool path  The valid range is: (-20.000)-20.000"},
-    {49, kShelfGroup, "LBL_SEGMENTED_SHELF_CCW_SPEED", "CCW Speed (m/min)",
-     "MaterialSegmentedShelfCCWSpeed", "EDT_MATERIAL_SEGMENTED_SHELF_CCW_SPEED", 0.1, 15, 2,
-     "BackwardSpeed", nullptr, true, "HNT_SEGMENTED_SHELF_CCW_SPEED", "",
-     "HNT_SEGMENTED_SHELF_CCW_SPEED", "Segmented shelf counter-clockwise speed",
-     "Specifies the Linear Speed of the Tool on the lens for the CCW Cut. The valid range is: "
-     "0.10-15.00 "},
-    {50, kShelfGroup, "LBL_SEGMENTED_SHELF_PATH_EXTENSION", "Path Extension (mm)",
-     "MaterialSegmentedShelfPathExtension", "EDT_MATERIAL_SEGMENTED_SHELF_PATH_EXTENSION", 0.1, 15,
-     2, "ShelfEndExt", nullptr, true, "HNT_SEGMENTED_SHELF_PATH_EXTENSION", "",
-     "HNT_SEGMENTED_SHELF_PATH_EXTENSION", "Segmented shelf path extension",
-     "Specifies the distance to extend the Shelf toolpath beyond the shape. The valid range is: "
-     "0.10-15.00"},
-};
-
-}  // namespace
-
-const std::vector<TCycleRow>& CycleRows() {
-    return kCycleRowTable;
-}
-
-std::vector<std::pair<std::string, std::string>> CycleParameterKeys() {
-    std::vector<std::pair<std::string, std::string>> keys = {
-        {"LST_MATERIAL_COOLING", "CoolingMethod"},
-        {"EDT_MATERIAL_FRAGMENTS", "CarvingFragments"},
-        {"LST_MATERIAL_SPIRAL_METHOD", "SpiralType"},
-        {"LST_MATERIAL_SPIRAL_METHOD_Z_DIRECTION", "SpiralType"},
-        {"LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY", "SpiralType"}};
-    for (const TCycleRow& row : kCycleRowTable) {
-        keys.emplace_back(row.key, row.polishing != nullptr ? row.polishing : row.edging);
-    }
-    for (const TDrillRow& row : DrillRows()) {
-        keys.emplace_back(row.key, row.parameter);
-    }
-    return keys;
-}
-
-}  // namespace NMaterialPages
-
-using NMaterialPages::TCycleRow;
+using NSettingRows::TSettingRow;
 
 namespace {
 
@@ -245,12 +71,6 @@ constexpr const char* kCarvingFeedHelp =
     "specified depth, additional revolution(s) may be necessaryThe Valid Range is 0.10 - Flute "
     "Length of Tool";
 
-struct TEntry {
-    const char* key;
-    const char* text;
-    int32_t value;
-};
-
 }  // namespace
 
 TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, int kind,
@@ -276,10 +96,9 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
     const auto spiral =
         hintAndHelp("HNT_SPIRAL_METHOD", "", "HNT_SPIRAL_METHOD", "Spiral method", kSpiralHelp);
     std::vector<std::pair<CHintLine*, CHelpBox*>> rowHelp;
-    for (const TCycleRow& row : NMaterialPages::CycleRows()) {
-        rowHelp.push_back(
-            hintAndHelp(row.hintKey, row.hint, row.helpKey, row.helpTitle, row.helpText));
-        if (row.number == 5) {
+    for (const TSettingRow& row : NMaterialPages::CycleRows()) {
+        rowHelp.push_back(hintAndHelp(row.hintKey, row.hint, row.helpKey, row.helpTitle, row.help));
+        if (row.copy == 5) {
             mSpiralFeedHelp = rowHelp.back().second;
         }
     }
@@ -306,9 +125,9 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
         mControls.push_back(edit);
         return edit;
     };
-    auto addGroup = [&](QWidget* control, const std::vector<TEntry>& entries) {
+    auto addGroup = [&](QWidget* control, const std::vector<NSettingRows::TChoice>& entries) {
         mGroups.push_back(std::make_unique<CListGroup>());
-        for (const TEntry& entry : entries) {
+        for (const NSettingRows::TChoice& entry : entries) {
             mLabelItems.push_back(new CListEntry(entry.key, QString::fromUtf8(entry.text),
                                                  entry.value, mGroups.back().get(), control));
         }
@@ -335,27 +154,15 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
                                                  {"LST_SPIRAL_METHOD_STEPPING", "Stepping", 2},
                                                  {"LST_SPIRAL_METHOD_TWOPHASE", "2 Phase", 3}});
     CListGroup* carving = addGroup(methodEdit, {{"LST_SPIRAL_METHOD_Carving", "Carving", 4}});
-    // Number rows: the slot within the group follows the table's order.
-    std::array<int, NMaterialPages::kCycleGroups> places = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (const TCycleRow& row : NMaterialPages::CycleRows()) {
-        QGroupBox* box = mGroupBoxes[row.group];
-        int& slot = places[row.group];
-        const std::string name = std::string(row.control).substr(8) + "Label";
-        QLabel* label =
-            addLabel(box, name.c_str(), row.label[0] != 0 ? row.label : row.labelKey, slot);
-        if (row.label[0] != 0) {
+    // Number rows; take-off and fragments share the third place of the General group.
+    for (const TSettingRow& row : NMaterialPages::CycleRows()) {
+        QGroupBox* box = mGroupBoxes[row.place.page];
+        QLabel* label = addLabel(box, row.labelControl, row.label, row.place.slot);
+        if (row.labelKey != nullptr) {
             mLabelItems.push_back(new CLabelItem(row.labelKey, label));
         }
         mLabels.push_back(label);
-        mEdits.push_back(addEdit(box, row.control, slot));
-        ++slot;
-        if (row.number == 3) {
-            // Take-off and fragments share the third place of the General group.
-            slot = 2;
-        }
-        if (row.number == 6) {
-            ++slot;
-        }
+        mEdits.push_back(addEdit(box, row.control, row.place.slot));
     }
     mFragments = addEdit(general, "MaterialFragments", 2);
     BuildDrillRows(status);
@@ -372,13 +179,13 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
         }
     };
     for (size_t i = 0; i < NMaterialPages::CycleRows().size(); ++i) {
-        const TCycleRow& row = NMaterialPages::CycleRows()[i];
+        const TSettingRow& row = NMaterialPages::CycleRows()[i];
         mNumberRefs[i] = &mNumbers[i];
         auto* item =
             new CDoubleEditItem(row.key, mEdits[i], &mNumberRefs[i], row.minimum, row.maximum,
                                 row.decimals, rowHelp[i].first, rowHelp[i].second);
         mNumberItems.push_back(item);
-        if (row.number == 3) {
+        if (row.copy == 3) {
             mFragmentsItem =
                 new CDoubleEditItem("EDT_MATERIAL_FRAGMENTS", mFragments, &mFragmentsRef, 1, 10, 0,
                                     fragments.first, fragments.second);
@@ -387,7 +194,7 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
             continue;
         }
         mEditItems.push_back(item);
-        if (row.number == 6) {
+        if (row.copy == 6) {
             const char* keys[] = {"LST_MATERIAL_SPIRAL_METHOD",
                                   "LST_MATERIAL_SPIRAL_METHOD_Z_DIRECTION",
                                   "LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY"};
@@ -467,14 +274,14 @@ NMaterialSettings* TMaterialCycleFrame::FindRecord(const NListOfMaterials& mater
                                   tool->mProfileName.GetValue(), type);
 }
 
-bool TMaterialCycleFrame::Exchanges(const TCycleRow& row, bool polishing) const {
+bool TMaterialCycleFrame::Exchanges(const TSettingRow& row, bool polishing) const {
     if (mKind == kDrilling) {
         return false;
     }
-    if (row.shelvingOnly && mKind != kShelving) {
+    if (NMaterialPages::ShelvingOnly(row) && mKind != kShelving) {
         return false;
     }
-    return (polishing ? row.polishing : row.edging) != nullptr;
+    return (polishing ? NMaterialPages::PolishingParameter(row) : row.parameter) != nullptr;
 }
 
 void TMaterialCycleFrame::ActivateSpiralList() {
@@ -508,13 +315,13 @@ void TMaterialCycleFrame::ShowSettings(const NListOfMaterials& materials, const 
         mShownCooling = param->GetValue();
         mCooling->SetValue(mShownCooling);
     }
-    const auto& rows = NMaterialPages::CycleRows();
+    const auto rows = NMaterialPages::CycleRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!Exchanges(rows[i], polishing)) {
             continue;
         }
-        auto* param = dynamic_cast<NDoubleParam*>(
-            record->FindKey(polishing ? rows[i].polishing : rows[i].edging));
+        auto* param = dynamic_cast<NDoubleParam*>(record->FindKey(
+            polishing ? NMaterialPages::PolishingParameter(rows[i]) : rows[i].parameter));
         if (param == nullptr) {
             continue;
         }
@@ -578,17 +385,17 @@ void TMaterialCycleFrame::StoreSettings(const NListOfMaterials& materials,
         }
         mShownCooling = mCoolingValue;
     }
-    const auto& rows = NMaterialPages::CycleRows();
+    const auto rows = NMaterialPages::CycleRows();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!Exchanges(rows[i], polishing) || mEdits[i]->text() == mShownTexts[i]) {
             continue;
         }
         const double value = static_cast<CDoubleEditItem*>(mNumberItems[i])->GetValue();
-        if (auto* param = dynamic_cast<NDoubleParam*>(
-                record->FindKey(polishing ? rows[i].polishing : rows[i].edging))) {
+        if (auto* param = dynamic_cast<NDoubleParam*>(record->FindKey(
+                polishing ? NMaterialPages::PolishingParameter(rows[i]) : rows[i].parameter))) {
             param->SetValue(value);
         }
-        if (polishing && rows[i].number == 3) {
+        if (polishing && rows[i].copy == 3) {
             // A polishing record keeps its take-off twice.
             if (auto* param = dynamic_cast<NDoubleParam*>(record->FindKey("RoughDifferential"))) {
                 param->SetValue(value);
@@ -629,10 +436,10 @@ void TMaterialCycleFrame::SetToolRpmMaximum(double maximum) {
 
 void TMaterialCycleFrame::UpdateRows() {
     using namespace NMaterialPages;
-    const auto& rows = CycleRows();
+    const auto rows = CycleRows();
     const bool twoPhases = mKind != kCarving && mSpiralValue == 3;
     for (size_t i = 0; i < rows.size(); ++i) {
-        const int number = rows[i].number;
+        const int number = rows[i].copy;
         if (number == 3) {
             SetRowShown(static_cast<int>(i),
                         mKind == kFinishing || mKind == kDryPolishing || mKind == kWetPolishing);
@@ -657,12 +464,12 @@ void TMaterialCycleFrame::UpdateRows() {
         mGroupBoxes[g]->setVisible(drilling);
     }
     // The bite depth and pullback speed rows follow their pullback choice.
-    const auto& drill = DrillRows();
+    const auto drill = DrillRows();
     for (size_t i = 0; i < drill.size(); ++i) {
         bool shown = true;
-        if (drill[i].number == 23 || drill[i].number == 24) {
+        if (drill[i].copy == 23 || drill[i].copy == 24) {
             shown = mDrillListValues[1] == 1;
-        } else if (drill[i].number == 28 || drill[i].number == 29) {
+        } else if (drill[i].copy == 28 || drill[i].copy == 29) {
             shown = mDrillListValues[2] == 1;
         }
         mDrillLabels[i]->setVisible(shown);

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "UI/Items/SettingRows.h"
 #include "UI/Items/Textitemunit.h"
 
 class CListEditItem;
@@ -43,52 +45,19 @@ enum TCycleGroup {
     kCycleGroups
 };
 
-// One number row of a cycle page: its label, control, key, limits, the parameter it edits in an
-// edging and in a polishing record (null: not exchanged with that kind of record), whether only
-// the Shelving page exchanges it, and its hint and help.
-struct TCycleRow {
-    int number;
-    TCycleGroup group;
-    const char* labelKey;
-    const char* label;
-    const char* control;
-    const char* key;
-    double minimum;
-    double maximum;
-    uint8_t decimals;
-    const char* edging;
-    const char* polishing;
-    bool shelvingOnly;
-    const char* hintKey;
-    const char* hint;
-    const char* helpKey;
-    const char* helpTitle;
-    const char* helpText;
-};
-const std::vector<TCycleRow>& CycleRows();
+// The number rows of a cycle page, each numbered by its working copy (`copy`) and placed in its
+// group box (TPlace: `page` a TCycleGroup, `slot` the place in it), with the parameter it edits
+// in an edging record.
+std::span<const NSettingRows::TSettingRow> CycleRows();
+// Only the Shelving page exchanges these rows with its record.
+bool ShelvingOnly(const NSettingRows::TSettingRow& row);
+// The parameter a polishing record keeps a cycle row's value in (null: it has none).
+const char* PolishingParameter(const NSettingRows::TSettingRow& row);
 
-// One row of the Drilling page: a number edit, or one of its three lists (`list` 0 widening
-// direction, 1 widening pullback, 2 drill pullback; -1 for a number), and the drill-mill
+// The rows of the Drilling page: number edits, and its three lists (in the table's order the
+// widening direction, the widening pullback and the drill pullback), each with the drill-mill
 // record's parameter it edits.
-struct TDrillRow {
-    int number;
-    TCycleGroup group;
-    const char* labelKey;
-    const char* label;
-    const char* control;
-    const char* key;
-    double minimum;
-    double maximum;
-    uint8_t decimals;
-    const char* parameter;
-    int list;
-    const char* hintKey;
-    const char* hint;
-    const char* helpKey;
-    const char* helpTitle;
-    const char* helpText;
-};
-const std::vector<TDrillRow>& DrillRows();
+std::span<const NSettingRows::TSettingRow> DrillRows();
 // The parameter of every key of the cycle pages (the three spiral-method lists name one).
 std::vector<std::pair<std::string, std::string>> CycleParameterKeys();
 
@@ -132,7 +101,7 @@ public:
 private:
     NMaterialSettings* FindRecord(const NListOfMaterials& materials, const NMaterial* material,
                                   const NTool* tool) const;
-    bool Exchanges(const NMaterialPages::TCycleRow& row, bool polishing) const;
+    bool Exchanges(const NSettingRows::TSettingRow& row, bool polishing) const;
     void ActivateSpiralList();
     int SpiralList() const;
     void SetRowShown(int index, bool shown);
@@ -166,7 +135,7 @@ private:
     double mFragmentsValue = 0;
     double* mFragmentsRef = &mFragmentsValue;
     QString mShownFragments;
-    // The Drilling page's rows, by the order of DrillRows (null items for the lists' rows).
+    // The Drilling page's rows, by the order of DrillRows.
     std::vector<QLabel*> mDrillLabels;
     std::vector<QLineEdit*> mDrillEdits;
     std::vector<CTextItem*> mDrillItems;

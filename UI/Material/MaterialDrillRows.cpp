@@ -17,127 +17,430 @@ namespace NMaterialPages {
 
 namespace {
 
-// The drill pullback speed's edit ends at 15, where its parameter's valid range ends.
-const std::vector<TDrillRow> kDrillRowTable = {
-    {8, kEntryGroup, "LBL_ENTRY_SAFETY_DISTANCE", "Safety Distance (mm)", "MaterialEntrySafety",
-     "EDT_MATERIAL_ENTRY_SAFETY", 0, 15, 2, "StartDistance", -1, "HNT_ENTRY_SAFETY_DISTANCE",
-     "Entry Safety Distance.", "HLP_ENTRY_SAFETY_DISTANCE", "Safety Distance Entry (mm)",
-     "Specifies the offset between the Start Point and the lens back surface. The valid range is: "
-     "XXX-XXX"},
-    {9, kEntryGroup, "LBL_ENTRY_TOTAL_DISTANCE", "Total Distance (mm)", "MaterialEntryTotal",
-     "EDT_MATERIAL_ENTRY_TOTAL", 0, 15, 2, "EntryDistance", -1, "HNT_ENTRY_TOTAL_DISTANCE",
-     "Entry Total Distance.", "HLP_ENTRY_TOTAL_DISTANCE", "Entry Total Distance (mm)",
-     "Specifies the Entry Point as the distance from the Start Point. At the entry point, the tool "
-     "is being safely engaged into the lens. The valid range is XXX-XXX "},
-    {10, kEntryGroup, "LBL_ENTRY_TOOL_RPM", "Tool RPM", "MaterialEntryToolRPM",
-     "EDT_MATERIAL_ENTRY_TOOL_RPM", 5, 30, 0, "EntryRPM", -1, "HNT_ENTRY_TOOL_RPM",
-     "Entry Tool RPM.", "HLP_ENTRY_TOOL_RPM", "Tool RPM Entry",
-     "Specifies the Rotational Speed of the Tool between the Start Point and Entry Point. The "
-     "valid range is: XXX-XXX"},
-    {11, kEntryGroup, "LBL_ENTRY_SPEED", "Speed (mm/sec)", "MaterialEntrySpeed",
-     "EDT_MATERIAL_ENTRY_SPEED", 0, 15, 2, "EntrySpeed", -1, "HNT_ENTRY_SPEED", "Entry Speed.",
-     "HLP_ENTRY_SPEED", "Entry Speed (mm/sec)",
-     "Specifies the Speed applied between the Start Point and the Entry Point. The valid range is: "
-     "XXX-XXX"},
-    {12, kExitGroup, "LBL_EXIT_SAFETY_DISTANCE", "Safety Distance (mm)", "MaterialExitSafety",
-     "EDT_MATERIAL_EXIT_SAFETY", 0, 15, 2, "PunchThruDistance", -1, "HNT_EXIT_SAFETY_DISTANCE",
-     "Exit Safety Distance.", "HLP_EXIT_SAFETY_DISTANCE", "Safety Distance Exit (mm)",
-     "Specifies the offset between the End Point and the lens front surface. The valid range is: "
-     "XXX-XXX"},
-    {13, kExitGroup, "LBL_EXIT_TOTAL_DISTANCE", "Total Distance (mm)", "MaterialExitTotal",
-     "EDT_MATERIAL_EXIT_TOTAL", 0, 15, 2, "ExitDistance", -1, "HNT_EXIT_TOTAL_DISTANCE",
-     "Exit Total Distance.", "HLP_EXIT_TOTAL_DISTANCE", "Exit Total Distance (mm)",
-     "Specifies the Exit Point as the distance from the End Point. At the Exit Point, the tool is "
-     "punching through the lens. The valid range is XXX-XXX "},
-    {14, kExitGroup, "LBL_EXIT_TOOL_RPM", "Tool RPM", "MaterialExitToolRPM",
-     "EDT_MATERIAL_EXIT_TOOL_RPM", 5, 30, 0, "ExitRPM", -1, "HNT_EXIT_TOOL_RPM", "Exit Tool RPM.",
-     "HLP_EXIT_TOOL_RPM", "Tool RPM Exit",
-     "Specifies the Rotational Speed of the Tool between the Exit Point and End Point. The valid "
-     "range is: XXX-XXX"},
-    {15, kExitGroup, "LBL_EXIT_SPEED", "Speed (mm/sec)", "MaterialExitSpeed",
-     "EDT_MATERIAL_EXIT_SPEED", 0, 15, 2, "ExitSpeed", -1, "HNT_EXIT_SPEED", "Exit Speed.",
-     "HLP_EXIT_SPEED", "Exit Speed (mm/sec)",
-     "Specifies the Speed applied between the Exit Point and the End Point. The valid range is: "
-     "XXX-XXX"},
-    {16, kDrillWideningGroup, "LBL_DRILL_WIDENING_SLOT_SPEED", "Slot Entry Speed (mm/sec)",
-     "MaterialWideningSlotEntrySpeed", "EDT_MATERIAL_WIDENING_SLOT_SPEED", 0, 15, 2,
-     "SlotEntrySpeed", -1, "HNT_WIDENING_SLOT_SPEED", "Widening Slot Speed.",
-     "HLP_WIDENING_SLOT_SPEED", "Slot Entry Speed (mm/sec)",
-     "Specifies the Speed applied for the first cut on slots. At this point, tool is fully "
-     "surrounded by lens material. The valid range is: XXX-XXX"},
-    {17, kDrillWideningGroup, "LBL_DRILL_WIDENING_DIRECTION", "Direction",
-     "MaterialWideningDirection", "LST_DRILL_WIDENING_DIRECTION", 0, 0, 0, "MillingType", 0,
-     "HNT_WIDENING_DIRECTION", "Widening Direction.", "HLP_WIDENING_DIRECTION",
-     "Widening Direction",
-     "Specifies the lens rotation relative to the tool as Clockwise (CW), or Counter Clockwise "
-     "(CCW) when widening a hole or slot"},
-    {18, kDrillWideningGroup, "LBL_DRILL_WIDENING_FEED", "Feed (% Diameter)", "MaterialFeed",
-     "EDT_MATERIAL_DRILL_WIDENING_FEED", 0, 500, 2, "WideFeed", -1, "HNT_DRILL_WIDENING_FEED",
-     "Widening Feed.", "HLP_DRILL_WIDENING_FEED", "Widening Feed (% Diameter)",
-     "Specifies the maximum amount of material to be removed per revolution of the lens during "
-     "widening. Number is  radial.  The valid range is: XXX-XXX "},
-    {19, kDrillWideningGroup, "LBL_DRILL_WIDENING_SPEED", "Speed (mm/sec)", "MaterialWideningSpeed",
-     "EDT_MATERIAL_WIDENING_SPEED", 0, 15, 2, "WideSpeed", -1, "HNT_WIDENING_SPEED",
-     "Widening Speed.", "HLP_WIDENING_SPEED", "Widening Speed (mm/sec)",
-     "Specifies the speed for the widening motion. The valid range is XXX-XXX"},
-    {20, kDrillWideningGroup, "LBL_DRILL_WIDENING_SKIM_CUT_TAKE_OFF", "Skim Cut Take Off X (mm)",
-     "MaterialWideningSkimCutTakeOff", "EDT_MATERIAL_WIDENING_SKIM_CUT_TAKE_OFF", 0, 30, 2,
-     "SmoothingOffset", -1, "HNT_WIDENING_SKIM_CUT_TAKE_OFF", "Widening Skim Cut Take Off.",
-     "HLP_WIDENING_SKIM_CUT_TAKE_OFF", "Widening Skim Cut Take Off X (mm)",
-     "Specifies the amount of Material that will be removed during the Skim Cut. Number is radial. "
-     "The valid range is: XXX-XXX"},
-    {21, kDrillWideningGroup, "LBL_DRILL_WIDENING_SKIM_CUT_SPEED", "Skim Cut Speed (mm/sec)",
-     "MaterialWideningSkimCutSpeed", "EDT_MATERIAL_WIDENING_SKIM_CUT_SPEED", 0, 15, 2,
-     "SmoothingSpeed", -1, "HNT_WIDENING_SKIM_CUT_SPEED", "Widening Skim Cut Speed.",
-     "HLP_WIDENING_SKIM_CUT_SPEED", "Widening Skim Cut Speed (mm/sec)",
-     "Specifies the amount of Material that will be removed during the Skim Cut. Number is radial. "
-     "The valid range is: XXX-XXX"},
-    {22, kDrillWideningGroup, "LBL_DRILL_WIDENING_PULLBACK", "Pullback", "MaterialWideningPullback",
-     "LST_DRILL_WIDENING_PULLBACK", 0, 0, 0, "WidePullback", 1, "HNT_WIDENING_PULLBACK",
-     "Widening Pullback.", "HLP_WIDENING_PULLBACK", "Widening Pullback",
-     "Specifies if the tool is pecking at the lens during during sloting / widening of holes."},
-    {23, kDrillWideningGroup, "LBL_DRILL_WIDENING_BITE_DEPTH", "Bite Depth (% Diameter)",
-     "MaterialWideningBiteDepth", "EDT_MATERIAL_WIDENING_BITE_DEPTH", 0, 500, 2,
-     "WidePullbackDistance", -1, "HNT_WIDENING_BITE_DEPTH", "Widening Bite Depth.",
-     "HLP_WIDENING_BITE_DEPTH", "Widening Bite Depth (% Diameter)",
-     "Specifies the depth of cut per widening revolution before reversing direction as a % of "
-     "drill diameter.If the specified Depth is less than the lens thickness, then multiple bites "
-     "will be necessary to penetrate the lens.  The valid range is: XXX-XXX"},
-    {24, kDrillWideningGroup, "LBL_DRILL_WIDENING_PULLBACK_SPEED", "Pullback Speed (mm/sec)",
-     "MaterialWideningPullbackSpeed", "EDT_MATERIAL_WIDENING_PULLBACK_SPEED", 0, 15, 2,
-     "WidePullbackSpeed", -1, "HNT_WIDENING_PULLBACK_SPEED", "Widening Pullback Speed.",
-     "HLP_WIDENING_PULLBACK_SPEED", "Widening Pullback Speed (mm/sec)",
-     "Specifies the speed for the pullback motion. The valid range is XXX-XXX"},
-    {25, kDrillGroup, "LBL_DRILL_TOOL_RPM", "Tool RPM", "MaterialDrillToolRPM",
-     "EDT_MATERIAL_DRILL_TOOL_RPM", 5, 30, 0, "DrillRPM", -1, "HNT_DRILL_TOOL_RPM", "Tool RPM.",
-     "HLP_DRILL_TOOL_RPM", "Tool RPM Drill",
-     "Specifies the Rotational Speed of the Tool between the Entry Point and Exit Point. The valid "
-     "range is: XXX-XXX"},
-    {26, kDrillGroup, "LBL_DRILL_SPEED", "Speed(mm/sec)", "MaterialDrillSpeed",
-     "EDT_MATERIAL_DRILL_SPEED", 0, 15, 2, "DrillSpeed", -1, "HNT_DRILL_SPEED", "Speed.",
-     "HLP_DRILL_SPEED", "Drill Speed",
-     "Specifies the Speed applied between the Entry Point and the Exit Point. The valid range is: "
-     "XXX-XXX"},
-    {27, kDrillGroup, "LBL_DRILL_PULLBACK", "Pullback", "MaterialDrillPullback",
-     "LST_DRILL_PULLBACK", 0, 0, 0, "Pullback", 2, "HNT_DRILL_PULLBACK", "Pullback.",
-     "HLP_DRILL_PULLBACK", "Pullback",
-     "Specifies if the tool is pecking at the lens during drilling. "},
-    {28, kDrillGroup, "LBL_DRILL_BITE_DEPTH", "Bite Depth (mm)", "MaterialDrillBiteDepth",
-     "EDT_MATERIAL_DRILL_BITE_DEPTH", 0, 15, 2, "PullbackDistance", -1, "HNT_DRILL_BITE_DEPTH",
-     "Bite Depth.", "HLP_DRILL_BITE_DEPTH", "Bite Depth (mm)",
-     "Depth to bite into the lens before reversing direction.  If the specified Depth is less than "
-     "the lens thickness, then multiple bites will be necessary to penetrate the lens.  The valid "
-     "range is: XXX-XXX"},
-    {29, kDrillGroup, "LBL_DRILL_PULLBACK_SPEED", "Pullback Speed(mm/sec)",
-     "MaterialDrillPullbackSpeed", "EDT_MATERIAL_DRILL_PULLBACK_SPEED", 0, 15, 2, "PullbackSpeed",
-     -1, "HNT_DRILL_PULLBACK_SPEED", "Pullback Speed.", "HLP_DRILL_PULLBACK_SPEED",
-     "Pullback Speed Drill (mm/sec)",
-     "Specifies the speed for the pullback motion. The valid range is XXX-XXX"},
+using NSettingRows::TKind;
+
+constexpr NSettingRows::TChoice kWideningDirections[] = {
+    {"LST_DRILL_WIDENING_DIRECTION_CW", "Clockwise", 1},
+    {"LST_DRILL_WIDENING_DIRECTION_CCW", "Counter Clockwise", 0}};
+constexpr NSettingRows::TChoice kWideningPullbacks[] = {
+    {"LST_DRILL_WIDENING_PULLBACK_YES", "Yes", 1}, {"LST_DRILL_WIDENING_PULLBACK_NO", "No", 0}};
+constexpr NSettingRows::TChoice kDrillPullbacks[] = {{"LST_DRILL_PULLBACK_YES", "Yes", 1},
+                                                     {"LST_DRILL_PULLBACK_NO", "No", 0}};
+
+// Numbered and placed as the cycle rows are. The drill pullback speed's edit ends at 15, where
+// its parameter's valid range ends.
+const NSettingRows::TSettingRow kDrillRowTable[] = {
+    {.labelKey = "LBL_ENTRY_SAFETY_DISTANCE",
+     .label = "Safety Distance (mm)",
+     .labelControl = "EntrySafetyLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_ENTRY_SAFETY",
+     .control = "MaterialEntrySafety",
+     .parameter = "StartDistance",
+     .copy = 8,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_ENTRY_SAFETY_DISTANCE",
+     .hint = "Entry Safety Distance.",
+     .helpKey = "HLP_ENTRY_SAFETY_DISTANCE",
+     .helpTitle = "Safety Distance Entry (mm)",
+     .help = "Specifies the offset between the Start Point and the lens back surface. The valid "
+             "range is: "
+             "XXX-XXX",
+     .place = {.page = kEntryGroup, .slot = 0}},
+    {.labelKey = "LBL_ENTRY_TOTAL_DISTANCE",
+     .label = "Total Distance (mm)",
+     .labelControl = "EntryTotalLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_ENTRY_TOTAL",
+     .control = "MaterialEntryTotal",
+     .parameter = "EntryDistance",
+     .copy = 9,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_ENTRY_TOTAL_DISTANCE",
+     .hint = "Entry Total Distance.",
+     .helpKey = "HLP_ENTRY_TOTAL_DISTANCE",
+     .helpTitle = "Entry Total Distance (mm)",
+     .help = "Specifies the Entry Point as the distance from the Start Point. At the entry point, "
+             "the tool "
+             "is being safely engaged into the lens. The valid range is XXX-XXX ",
+     .place = {.page = kEntryGroup, .slot = 1}},
+    {.labelKey = "LBL_ENTRY_TOOL_RPM",
+     .label = "Tool RPM",
+     .labelControl = "EntryToolRPMLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_ENTRY_TOOL_RPM",
+     .control = "MaterialEntryToolRPM",
+     .parameter = "EntryRPM",
+     .copy = 10,
+     .decimals = 0,
+     .minimum = 5,
+     .maximum = 30,
+     .hintKey = "HNT_ENTRY_TOOL_RPM",
+     .hint = "Entry Tool RPM.",
+     .helpKey = "HLP_ENTRY_TOOL_RPM",
+     .helpTitle = "Tool RPM Entry",
+     .help =
+         "Specifies the Rotational Speed of the Tool between the Start Point and Entry Point. The "
+         "valid range is: XXX-XXX",
+     .place = {.page = kEntryGroup, .slot = 2}},
+    {.labelKey = "LBL_ENTRY_SPEED",
+     .label = "Speed (mm/sec)",
+     .labelControl = "EntrySpeedLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_ENTRY_SPEED",
+     .control = "MaterialEntrySpeed",
+     .parameter = "EntrySpeed",
+     .copy = 11,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_ENTRY_SPEED",
+     .hint = "Entry Speed.",
+     .helpKey = "HLP_ENTRY_SPEED",
+     .helpTitle = "Entry Speed (mm/sec)",
+     .help = "Specifies the Speed applied between the Start Point and the Entry Point. The valid "
+             "range is: "
+             "XXX-XXX",
+     .place = {.page = kEntryGroup, .slot = 3}},
+    {.labelKey = "LBL_EXIT_SAFETY_DISTANCE",
+     .label = "Safety Distance (mm)",
+     .labelControl = "ExitSafetyLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_EXIT_SAFETY",
+     .control = "MaterialExitSafety",
+     .parameter = "PunchThruDistance",
+     .copy = 12,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_EXIT_SAFETY_DISTANCE",
+     .hint = "Exit Safety Distance.",
+     .helpKey = "HLP_EXIT_SAFETY_DISTANCE",
+     .helpTitle = "Safety Distance Exit (mm)",
+     .help = "Specifies the offset between the End Point and the lens front surface. The valid "
+             "range is: "
+             "XXX-XXX",
+     .place = {.page = kExitGroup, .slot = 0}},
+    {.labelKey = "LBL_EXIT_TOTAL_DISTANCE",
+     .label = "Total Distance (mm)",
+     .labelControl = "ExitTotalLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_EXIT_TOTAL",
+     .control = "MaterialExitTotal",
+     .parameter = "ExitDistance",
+     .copy = 13,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_EXIT_TOTAL_DISTANCE",
+     .hint = "Exit Total Distance.",
+     .helpKey = "HLP_EXIT_TOTAL_DISTANCE",
+     .helpTitle = "Exit Total Distance (mm)",
+     .help = "Specifies the Exit Point as the distance from the End Point. At the Exit Point, the "
+             "tool is "
+             "punching through the lens. The valid range is XXX-XXX ",
+     .place = {.page = kExitGroup, .slot = 1}},
+    {.labelKey = "LBL_EXIT_TOOL_RPM",
+     .label = "Tool RPM",
+     .labelControl = "ExitToolRPMLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_EXIT_TOOL_RPM",
+     .control = "MaterialExitToolRPM",
+     .parameter = "ExitRPM",
+     .copy = 14,
+     .decimals = 0,
+     .minimum = 5,
+     .maximum = 30,
+     .hintKey = "HNT_EXIT_TOOL_RPM",
+     .hint = "Exit Tool RPM.",
+     .helpKey = "HLP_EXIT_TOOL_RPM",
+     .helpTitle = "Tool RPM Exit",
+     .help = "Specifies the Rotational Speed of the Tool between the Exit Point and End Point. The "
+             "valid "
+             "range is: XXX-XXX",
+     .place = {.page = kExitGroup, .slot = 2}},
+    {.labelKey = "LBL_EXIT_SPEED",
+     .label = "Speed (mm/sec)",
+     .labelControl = "ExitSpeedLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_EXIT_SPEED",
+     .control = "MaterialExitSpeed",
+     .parameter = "ExitSpeed",
+     .copy = 15,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_EXIT_SPEED",
+     .hint = "Exit Speed.",
+     .helpKey = "HLP_EXIT_SPEED",
+     .helpTitle = "Exit Speed (mm/sec)",
+     .help = "Specifies the Speed applied between the Exit Point and the End Point. The valid "
+             "range is: "
+             "XXX-XXX",
+     .place = {.page = kExitGroup, .slot = 3}},
+    {.labelKey = "LBL_DRILL_WIDENING_SLOT_SPEED",
+     .label = "Slot Entry Speed (mm/sec)",
+     .labelControl = "WideningSlotEntrySpeedLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_WIDENING_SLOT_SPEED",
+     .control = "MaterialWideningSlotEntrySpeed",
+     .parameter = "SlotEntrySpeed",
+     .copy = 16,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_WIDENING_SLOT_SPEED",
+     .hint = "Widening Slot Speed.",
+     .helpKey = "HLP_WIDENING_SLOT_SPEED",
+     .helpTitle = "Slot Entry Speed (mm/sec)",
+     .help = "Specifies the Speed applied for the first cut on slots. At this point, tool is fully "
+             "surrounded by lens material. The valid range is: XXX-XXX",
+     .place = {.page = kDrillWideningGroup, .slot = 0}},
+    {.labelKey = "LBL_DRILL_WIDENING_DIRECTION",
+     .label = "Direction",
+     .labelControl = "WideningDirectionLabel",
+     .kind = TKind::List,
+     .key = "LST_DRILL_WIDENING_DIRECTION",
+     .control = "MaterialWideningDirection",
+     .parameter = "MillingType",
+     .copy = 17,
+     .choices = kWideningDirections,
+     .hintKey = "HNT_WIDENING_DIRECTION",
+     .hint = "Widening Direction.",
+     .helpKey = "HLP_WIDENING_DIRECTION",
+     .helpTitle = "Widening Direction",
+     .help =
+         "Specifies the lens rotation relative to the tool as Clockwise (CW), or Counter Clockwise "
+         "(CCW) when widening a hole or slot",
+     .place = {.page = kDrillWideningGroup, .slot = 1}},
+    {.labelKey = "LBL_DRILL_WIDENING_FEED",
+     .label = "Feed (% Diameter)",
+     .labelControl = "FeedLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_DRILL_WIDENING_FEED",
+     .control = "MaterialFeed",
+     .parameter = "WideFeed",
+     .copy = 18,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 500,
+     .hintKey = "HNT_DRILL_WIDENING_FEED",
+     .hint = "Widening Feed.",
+     .helpKey = "HLP_DRILL_WIDENING_FEED",
+     .helpTitle = "Widening Feed (% Diameter)",
+     .help =
+         "Specifies the maximum amount of material to be removed per revolution of the lens during "
+         "widening. Number is  radial.  The valid range is: XXX-XXX ",
+     .place = {.page = kDrillWideningGroup, .slot = 2}},
+    {.labelKey = "LBL_DRILL_WIDENING_SPEED",
+     .label = "Speed (mm/sec)",
+     .labelControl = "WideningSpeedLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_WIDENING_SPEED",
+     .control = "MaterialWideningSpeed",
+     .parameter = "WideSpeed",
+     .copy = 19,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_WIDENING_SPEED",
+     .hint = "Widening Speed.",
+     .helpKey = "HLP_WIDENING_SPEED",
+     .helpTitle = "Widening Speed (mm/sec)",
+     .help = "Specifies the speed for the widening motion. The valid range is XXX-XXX",
+     .place = {.page = kDrillWideningGroup, .slot = 3}},
+    {.labelKey = "LBL_DRILL_WIDENING_SKIM_CUT_TAKE_OFF",
+     .label = "Skim Cut Take Off X (mm)",
+     .labelControl = "WideningSkimCutTakeOffLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_WIDENING_SKIM_CUT_TAKE_OFF",
+     .control = "MaterialWideningSkimCutTakeOff",
+     .parameter = "SmoothingOffset",
+     .copy = 20,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 30,
+     .hintKey = "HNT_WIDENING_SKIM_CUT_TAKE_OFF",
+     .hint = "Widening Skim Cut Take Off.",
+     .helpKey = "HLP_WIDENING_SKIM_CUT_TAKE_OFF",
+     .helpTitle = "Widening Skim Cut Take Off X (mm)",
+     .help = "Specifies the amount of Material that will be removed during the Skim Cut. Number is "
+             "radial. "
+             "The valid range is: XXX-XXX",
+     .place = {.page = kDrillWideningGroup, .slot = 4}},
+    {.labelKey = "LBL_DRILL_WIDENING_SKIM_CUT_SPEED",
+     .label = "Skim Cut Speed (mm/sec)",
+     .labelControl = "WideningSkimCutSpeedLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_WIDENING_SKIM_CUT_SPEED",
+     .control = "MaterialWideningSkimCutSpeed",
+     .parameter = "SmoothingSpeed",
+     .copy = 21,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_WIDENING_SKIM_CUT_SPEED",
+     .hint = "Widening Skim Cut Speed.",
+     .helpKey = "HLP_WIDENING_SKIM_CUT_SPEED",
+     .helpTitle = "Widening Skim Cut Speed (mm/sec)",
+     .help = "Specifies the amount of Material that will be removed during the Skim Cut. Number is "
+             "radial. "
+             "The valid range is: XXX-XXX",
+     .place = {.page = kDrillWideningGroup, .slot = 5}},
+    {.labelKey = "LBL_DRILL_WIDENING_PULLBACK",
+     .label = "Pullback",
+     .labelControl = "WideningPullbackLabel",
+     .kind = TKind::List,
+     .key = "LST_DRILL_WIDENING_PULLBACK",
+     .control = "MaterialWideningPullback",
+     .parameter = "WidePullback",
+     .copy = 22,
+     .choices = kWideningPullbacks,
+     .hintKey = "HNT_WIDENING_PULLBACK",
+     .hint = "Widening Pullback.",
+     .helpKey = "HLP_WIDENING_PULLBACK",
+     .helpTitle = "Widening Pullback",
+     .help =
+         "Specifies if the tool is pecking at the lens during during sloting / widening of holes.",
+     .place = {.page = kDrillWideningGroup, .slot = 6}},
+    {.labelKey = "LBL_DRILL_WIDENING_BITE_DEPTH",
+     .label = "Bite Depth (% Diameter)",
+     .labelControl = "WideningBiteDepthLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_WIDENING_BITE_DEPTH",
+     .control = "MaterialWideningBiteDepth",
+     .parameter = "WidePullbackDistance",
+     .copy = 23,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 500,
+     .hintKey = "HNT_WIDENING_BITE_DEPTH",
+     .hint = "Widening Bite Depth.",
+     .helpKey = "HLP_WIDENING_BITE_DEPTH",
+     .helpTitle = "Widening Bite Depth (% Diameter)",
+     .help =
+         "Specifies the depth of cut per widening revolution before reversing direction as a % of "
+         "drill diameter.If the specified Depth is less than the lens thickness, then multiple "
+         "bites "
+         "will be necessary to penetrate the lens.  The valid range is: XXX-XXX",
+     .place = {.page = kDrillWideningGroup, .slot = 7}},
+    {.labelKey = "LBL_DRILL_WIDENING_PULLBACK_SPEED",
+     .label = "Pullback Speed (mm/sec)",
+     .labelControl = "WideningPullbackSpeedLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_WIDENING_PULLBACK_SPEED",
+     .control = "MaterialWideningPullbackSpeed",
+     .parameter = "WidePullbackSpeed",
+     .copy = 24,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_WIDENING_PULLBACK_SPEED",
+     .hint = "Widening Pullback Speed.",
+     .helpKey = "HLP_WIDENING_PULLBACK_SPEED",
+     .helpTitle = "Widening Pullback Speed (mm/sec)",
+     .help = "Specifies the speed for the pullback motion. The valid range is XXX-XXX",
+     .place = {.page = kDrillWideningGroup, .slot = 8}},
+    {.labelKey = "LBL_DRILL_TOOL_RPM",
+     .label = "Tool RPM",
+     .labelControl = "DrillToolRPMLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_DRILL_TOOL_RPM",
+     .control = "MaterialDrillToolRPM",
+     .parameter = "DrillRPM",
+     .copy = 25,
+     .decimals = 0,
+     .minimum = 5,
+     .maximum = 30,
+     .hintKey = "HNT_DRILL_TOOL_RPM",
+     .hint = "Tool RPM.",
+     .helpKey = "HLP_DRILL_TOOL_RPM",
+     .helpTitle = "Tool RPM Drill",
+     .help = "Specifies the Rotational Speed of the Tool between the Entry Point and Exit Point. "
+             "The valid "
+             "range is: XXX-XXX",
+     .place = {.page = kDrillGroup, .slot = 0}},
+    {.labelKey = "LBL_DRILL_SPEED",
+     .label = "Speed(mm/sec)",
+     .labelControl = "DrillSpeedLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_DRILL_SPEED",
+     .control = "MaterialDrillSpeed",
+     .parameter = "DrillSpeed",
+     .copy = 26,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_DRILL_SPEED",
+     .hint = "Speed.",
+     .helpKey = "HLP_DRILL_SPEED",
+     .helpTitle = "Drill Speed",
+     .help = "Specifies the Speed applied between the Entry Point and the Exit Point. The valid "
+             "range is: "
+             "XXX-XXX",
+     .place = {.page = kDrillGroup, .slot = 1}},
+    {.labelKey = "LBL_DRILL_PULLBACK",
+     .label = "Pullback",
+     .labelControl = "DrillPullbackLabel",
+     .kind = TKind::List,
+     .key = "LST_DRILL_PULLBACK",
+     .control = "MaterialDrillPullback",
+     .parameter = "Pullback",
+     .copy = 27,
+     .choices = kDrillPullbacks,
+     .hintKey = "HNT_DRILL_PULLBACK",
+     .hint = "Pullback.",
+     .helpKey = "HLP_DRILL_PULLBACK",
+     .helpTitle = "Pullback",
+     .help = "Specifies if the tool is pecking at the lens during drilling. ",
+     .place = {.page = kDrillGroup, .slot = 2}},
+    {.labelKey = "LBL_DRILL_BITE_DEPTH",
+     .label = "Bite Depth (mm)",
+     .labelControl = "DrillBiteDepthLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_DRILL_BITE_DEPTH",
+     .control = "MaterialDrillBiteDepth",
+     .parameter = "PullbackDistance",
+     .copy = 28,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_DRILL_BITE_DEPTH",
+     .hint = "Bite Depth.",
+     .helpKey = "HLP_DRILL_BITE_DEPTH",
+     .helpTitle = "Bite Depth (mm)",
+     .help = "Depth to bite into the lens before reversing direction.  If the specified Depth is "
+             "less than "
+             "the lens thickness, then multiple bites will be necessary to penetrate the lens.  "
+             "The valid "
+             "range is: XXX-XXX",
+     .place = {.page = kDrillGroup, .slot = 3}},
+    {.labelKey = "LBL_DRILL_PULLBACK_SPEED",
+     .label = "Pullback Speed(mm/sec)",
+     .labelControl = "DrillPullbackSpeedLabel",
+     .kind = TKind::Number,
+     .key = "EDT_MATERIAL_DRILL_PULLBACK_SPEED",
+     .control = "MaterialDrillPullbackSpeed",
+     .parameter = "PullbackSpeed",
+     .copy = 29,
+     .decimals = 2,
+     .minimum = 0,
+     .maximum = 15,
+     .hintKey = "HNT_DRILL_PULLBACK_SPEED",
+     .hint = "Pullback Speed.",
+     .helpKey = "HLP_DRILL_PULLBACK_SPEED",
+     .helpTitle = "Pullback Speed Drill (mm/sec)",
+     .help = "Specifies the speed for the pullback motion. The valid range is XXX-XXX",
+     .place = {.page = kDrillGroup, .slot = 4}},
 };
 
 }  // namespace
 
-const std::vector<TDrillRow>& DrillRows() {
+std::span<const NSettingRows::TSettingRow> DrillRows() {
     return kDrillRowTable;
 }
 
@@ -157,23 +460,23 @@ QRect DrillEditPlace(const QWidget* box, int top) {
 }  // namespace
 
 void TMaterialCycleFrame::BuildDrillRows(TStatusBar* status) {
-    using NMaterialPages::TDrillRow;
-    const auto& rows = NMaterialPages::DrillRows();
-    for (const TDrillRow& row : rows) {
+    using NSettingRows::TSettingRow;
+    const auto rows = NMaterialPages::DrillRows();
+    for (const TSettingRow& row : rows) {
         auto* line = new CHintLine(row.hintKey, status);
         line->SetText(QString::fromUtf8(row.hint));
         auto* help = new CHelpBox(row.helpKey);
-        help->SetTexts(QString::fromUtf8(row.helpTitle), QString::fromUtf8(row.helpText));
+        help->SetTexts(QString::fromUtf8(row.helpTitle), QString::fromUtf8(row.help));
         mHelpItems.push_back(line);
         mHelpItems.push_back(help);
         mDrillHelp.emplace_back(line, help);
     }
-    std::array<int, NMaterialPages::kCycleGroups> places{};
-    for (const TDrillRow& row : rows) {
-        QGroupBox* box = mGroupBoxes[row.group];
-        const int top = 18 + 28 * places[row.group]++;
+    size_t list = 0;
+    for (const TSettingRow& row : rows) {
+        QGroupBox* box = mGroupBoxes[row.place.page];
+        const int top = 18 + 28 * row.place.slot;
         auto* label = new QLabel(QString::fromUtf8(row.label), box);
-        label->setObjectName(std::string(row.control).substr(8).append("Label").c_str());
+        label->setObjectName(row.labelControl);
         label->setGeometry(DrillLabelPlace(box, top));
         mLabelItems.push_back(new CLabelItem(row.labelKey, label));
         auto* edit = new QLineEdit(box);
@@ -183,19 +486,12 @@ void TMaterialCycleFrame::BuildDrillRows(TStatusBar* status) {
         mControls.push_back(edit);
         mDrillLabels.push_back(label);
         mDrillEdits.push_back(edit);
-        if (row.list >= 0) {
-            const char* yesNo[][2] = {{"_YES", "Yes"}, {"_NO", "No"}};
+        if (row.kind == NSettingRows::TKind::List) {
             mGroups.push_back(std::make_unique<CListGroup>());
-            mDrillGroups[static_cast<size_t>(row.list)] = mGroups.back().get();
-            const std::string key = row.key;
-            for (int e = 0; e < 2; ++e) {
-                const bool direction = row.list == 0;
-                const std::string entryKey =
-                    key + (direction ? (e == 0 ? "_CW" : "_CCW") : yesNo[e][0]);
-                const char* text =
-                    direction ? (e == 0 ? "Clockwise" : "Counter Clockwise") : yesNo[e][1];
-                mLabelItems.push_back(new CListEntry(entryKey, QString::fromUtf8(text), 1 - e,
-                                                     mGroups.back().get(), edit));
+            mDrillGroups[list++] = mGroups.back().get();
+            for (const NSettingRows::TChoice& choice : row.choices) {
+                mLabelItems.push_back(new CListEntry(choice.key, QString::fromUtf8(choice.text),
+                                                     choice.value, mGroups.back().get(), edit));
             }
         }
     }
@@ -205,19 +501,20 @@ void TMaterialCycleFrame::BuildDrillRows(TStatusBar* status) {
 }
 
 void TMaterialCycleFrame::BuildDrillItems() {
-    const auto& rows = NMaterialPages::DrillRows();
+    const auto rows = NMaterialPages::DrillRows();
+    size_t list = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         auto* hint = static_cast<CHintLine*>(mDrillHelp[i].first);
         auto* help = static_cast<CHelpBox*>(mDrillHelp[i].second);
         CTextItem* item = nullptr;
-        if (rows[i].list >= 0) {
-            const auto list = static_cast<size_t>(rows[i].list);
+        if (rows[i].kind == NSettingRows::TKind::List) {
             item = new CListEditItem(rows[i].key, mDrillEdits[i], &mDrillListValues[list],
                                      mDrillGroups[list], hint, help, [this](QWidget*, uint16_t) {
                                          if (mListChanged) {
                                              mListChanged();
                                          }
                                      });
+            ++list;
         } else {
             mDrillRefs[i] = &mDrillNumbers[i];
             item = new CDoubleEditItem(rows[i].key, mDrillEdits[i], &mDrillRefs[i], rows[i].minimum,
@@ -229,15 +526,16 @@ void TMaterialCycleFrame::BuildDrillItems() {
 }
 
 void TMaterialCycleFrame::ShowDrillRows(NMaterialSettings& record) {
-    const auto& rows = NMaterialPages::DrillRows();
+    const auto rows = NMaterialPages::DrillRows();
+    size_t list = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         NParam* param = record.FindKey(rows[i].parameter);
-        if (rows[i].list >= 0) {
+        if (rows[i].kind == NSettingRows::TKind::List) {
             if (auto* value = dynamic_cast<NIntParam*>(param)) {
-                const auto list = static_cast<size_t>(rows[i].list);
                 mDrillListShown[list] = value->GetValue();
                 static_cast<CListEditItem*>(mDrillItems[i])->SetValue(mDrillListShown[list]);
             }
+            ++list;
         } else if (auto* value = dynamic_cast<NDoubleParam*>(param)) {
             mDrillNumbers[i] = value->GetValue();
             mDrillItems[i]->LoadValue();
@@ -247,16 +545,17 @@ void TMaterialCycleFrame::ShowDrillRows(NMaterialSettings& record) {
 }
 
 void TMaterialCycleFrame::StoreDrillRows(NMaterialSettings& record) {
-    const auto& rows = NMaterialPages::DrillRows();
+    const auto rows = NMaterialPages::DrillRows();
+    size_t list = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         NParam* param = record.FindKey(rows[i].parameter);
-        if (rows[i].list >= 0) {
-            const auto list = static_cast<size_t>(rows[i].list);
+        if (rows[i].kind == NSettingRows::TKind::List) {
             auto* value = dynamic_cast<NIntParam*>(param);
             if (value != nullptr && mDrillListValues[list] != mDrillListShown[list]) {
                 value->SetValue(mDrillListValues[list]);
                 mDrillListShown[list] = mDrillListValues[list];
             }
+            ++list;
             continue;
         }
         auto* value = dynamic_cast<NDoubleParam*>(param);

@@ -44,218 +44,449 @@ constexpr const char* kSpeedHelp[] = {
     "Enter the speed percentage to be applied for this material\n"
     "against the normal speed during a thick lens cycle.\n"};
 
-// The chuck pressures' edits start at 1.0: the material stores less as invalid and then reads
-// it as its minimum, so an edit accepting it would lose the entered value.
-const std::array<TGeneralRow, 11> kRows = {{
-    {TRowKind::Number,
-     "RoughChuck",
-     "LBL_ROUGH_CHUCK",
-     "Roughing",
-     1,
-     1.0,
-     20.0,
-     {kChuckHelp[0], kChuckHelp[0], kChuckHelp[0]},
-     {{"EDT_ROUGH_CHUCK", "RoughChuck", "HNT_MATERIAL_ROUGH_CHUCK",
-       "Chuck pressure to use during roughing cycle (lbs, x10).", "HLP_MATERIAL_ROUGH_CHUCK",
-       "Roughing Chuck"},
-      {"EDT_AR_ROUGH_CHUCK", "ARRoughChuck", "HNT_AR_ROUGH_CHUCK",
-       "Chuck pressure to use for an AR coated lens roughing cycle (lbs, x10).",
-       "HLP_AR_ROUGH_CHUCK", "AR Roughing Chuck"},
-      {"EDT_THICK_ROUGH_CHUCK", "ThickRoughChuck", "HNT_THICK_ROUGH_CHUCK",
-       "Chuck pressure to use for a thick lens during roughing cycle (lbs, x10).",
-       "HLP_THICK_ROUGH_CHUCK", "Thick Roughing Chuck"}}},
-    {TRowKind::Number,
-     "FinishChuck",
-     "LBL_FINISH_CHUCK",
-     "Finishing",
-     1,
-     1.0,
-     20.0,
-     {kChuckHelp[1], kChuckHelp[1], kChuckHelp[1]},
-     {{"EDT_FINISH_CHUCK", "FinishChuck", "HNT_MATERIAL_FINISH_CHUCK",
-       "Chuck pressure to use during finishing cycles (lbs, x10).", "HLP_MATERIAL_FINISH_CHUCK",
-       "Finishing Chuck"},
-      {"EDT_AR_FINISH_CHUCK", "ARFinishChuck", "HNT_AR_FINISH_CHUCK",
-       "Chuck pressure to use for an AR coated lens finishing cycle (lbs, x10).",
-       "HLP_AR_FINISH_CHUCK", "AR Finishing Chuck"},
-      {"EDT_THICK_FINISH_CHUCK", "ThickFinishChuck", "HNT_THICK_FINISH_CHUCK",
-       "Chuck pressure to use for a thick lens during finishing cycle (lbs, x10).",
-       "HLP_THICK_FINISH_CHUCK", "Thick Finishing Chuck"}}},
-    {TRowKind::Check,
-     "Polish",
-     "LBL_POLISH",
-     "Polish",
-     0,
-     0,
-     1,
-     {"If checked, the polishing cycle will be\na default for this material.",
-      "If checked, the polishing cycle will be\na default for an AR coated lens of this material.",
-      "If checked, the polishing cycle will be\na default for a thick lens of this material."},
-     {{"CHK_POLISH", "Polish", "HNT_MATERIAL_POLISH",
-       "If checked, polish will be enabled by default for this material.", "HLP_MATERIAL_POLISH",
-       "Polish"},
-      {"CHK_AR_POLISH", "ARPolish", "HNT_AR_POLISH",
-       "If checked, polish will be enabled by default for an AR coated lens of this material.",
-       "HLP_AR_POLISH", "AR Polish"},
-      {"CHK_THICK_POLISH", "ThickPolish", "HNT_THICK_POLISH",
-       "If checked, polish will be enabled by default for a thick lens of this material.",
-       "HLP_THICK_POLISH", "Thick Polish"}}},
-    {TRowKind::Check,
-     "SafetyBevel",
-     "LBL_BACK_SAFETY_BEVEL",
-     "Back Safety Bevel",
-     0,
-     0,
-     1,
-     {"If checked, the safety bevel cycle will be\na default for this material.",
-      "If checked, the safety bevel cycle will be\na default for an AR coated lens of this "
-      "material.",
-      "If checked, the safety bevel cycle will be\na default for a thick lens of this material."},
-     {{"CHK_BACK_SAFETY_BEVEL_POLISH", "BackSB", "HNT_BACK_SAFETY_BEVEL",
-       "If checked, safety beveling will be enabled by default for this material.",
-       "HLP_BACK_SAFETY_BEVEL", "Safety Bevel"},
-      {"CHK_AR_BACK_SAFETY_BEVEL", "ARBackSB", "HNT_AR_BACK_SAFETY_BEVEL",
-       "If checked, safety beveling will be enabled by default for an AR coated lens of this "
-       "material.",
-       "HLP_AR_BACK_SAFETY_BEVEL", "AR Safety Bevel"},
-      {"CHK_THICK_BACK_SAFETY_BEVEL", "ThickBackSB", "HNT_THICK_BACK_SAFETY_BEVEL",
-       "If checked, safety beveling will be enabled by default for a thick lens of this "
-       "material.",
-       "HLP_THICK_BACK_SAFETY_BEVEL", "Thick Safety Bevel"}}},
-    {TRowKind::Check,
-     "FrontSafetyBevel",
-     "LBL_FRONT_SAFETY_BEVEL",
-     "Front Safety Bevel",
-     0,
-     0,
-     1,
-     {"If checked, the front safety bevel cycle will be\na default for this material.",
-      "If checked, the front safety bevel cycle will be\na default for an AR coated lens of this "
-      "material.",
-      "If checked, the front safety bevel cycle will be\na default for a thick lens of this "
-      "material."},
-     {{"CHK_FRONT_SAFETY_BEVEL_POLISH", "FrontSB", "HNT_FRONT_SAFETY_BEVEL",
-       "If checked, front safety beveling will be enabled by default for this material.",
-       "HLP_FRONT_SAFETY_BEVEL", "Front Safety Bevel"},
-      {"CHK_AR_FRONT_SAFETY_BEVEL", "ARFrontSB", "HNT_AR_FRONT_SAFETY_BEVEL",
-       "If checked, front safety beveling will be enabled by default for an AR coated lens of "
-       "this material.",
-       "HLP_AR_FRONT_SAFETY_BEVEL", "AR Front Safety Bevel"},
-      {"CHK_THICK_FRONT_SAFETY_BEVEL", "ThickFrontSB", "HNT_THICK_FRONT_SAFETY_BEVEL",
-       "If checked, front safety beveling will be enabled by default for a thick lens of this "
-       "material.",
-       "HLP_THICK_FRONT_SAFETY_BEVEL", "Thick Front Safety Bevel"}}},
-    {TRowKind::List,
-     "PolishMethod",
-     "LBL_POLISH_METHOD",
-     "Polishing Method",
-     0,
-     0,
-     2,
-     {"This tells the edger which polishing method\nto use for this material.",
-      "This tells the edger which polishing method\nto use for an AR coated lens of this material.",
-      "This tells the edger which polishing method\nto use for a thick lens of this material."},
-     {{"LST_POLISH_METHOD", "PolishMethod", "HNT_MATERIAL_POLISH_METHOD",
-       "Select the polishing method to use for this material.", "HLP_MATERIAL_POLISH_METHOD",
-       "Polish Method"},
-      {"LST_AR_POLISH_METHOD", "ARPolishMethod", "HNT_AR_POLISH_METHOD",
-       "Select the polishing method to use for an AR coated lens for this material.",
-       "HLP_AR_POLISH_METHOD", "AR Polish Method"},
-      {"LST_THICK_POLISH_METHOD", "ThickPolishMethod", "HNT_THICK_POLISH_METHOD",
-       "Select the polishing method to use for a thick lens for this material.",
-       "HLP_THICK_POLISH_METHOD", "Thick Polish Method"}}},
-    {TRowKind::Number,
-     "Lmatid",
-     "LBL_LMATID",
-     "LMATID",
-     0,
-     0,
-     32767,
-     {kLmatidHelp, kLmatidHelp, kLmatidHelp},
-     {{"EDT_LMATID", "Lmatid", "HNT_MATERIAL_LMATID",
-       "Enter the LMATID value to use for this material.", "HLP_MATERIAL_LMATID", "LMATID"},
-      {"EDT_AR_LMATID", "ARLmatid", "HNT_AR_LMATID",
-       "Enter the LMATID value to use for this material.", "HLP_AR_LMATID", "LMATID"},
-      {"EDT_THICK_LMATID", "ThickLmatid", "HNT_THICK_LMATID",
-       "Enter the LMATID value to use for this material.", "HLP_THICK_LMATID", "LMATID"}}},
-    {TRowKind::Number,
-     "Trigger",
-     "LBL_TRIGGER_THICK",
-     "Trigger Thick",
-     1,
-     0,
-     30.0,
-     {nullptr, nullptr,
-      "Enter the thickness in MM when the material should\n"
-      "be treated as thick.  The Thick settings will then be\n"
-      "applied if any part of the lens is thicker than the value."},
-     {{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-      {"EDT_THICK_TRIGGER", "ThickTrigger", "HNT_THICK_TRIGGER",
-       "Enter thickness in MM when material should be treated as thick.", "HLP_THICK_TRIGGER",
-       "Thick Trigger"}}},
-    {TRowKind::Number,
-     "RoughFeedPercent",
-     "LBL_ROUGH_FEED_PER",
-     "Rough Feed Percent",
-     0,
-     0,
-     100,
-     {kFeedHelp[0], kFeedHelp[1], kFeedHelp[2]},
-     {{"EDT_ROUGH_FEED_PERCENT", "RoughFeedPercent", "HNT_ROUGH_FEED_PERCENT",
-       "Percentage of normal feed value to be applied during roughing.", "HLP_ROUGH_FEED_PERCENT",
-       "Rough Feed Percent"},
-      {"EDT_AR_ROUGH_FEED_PERCENT", "ARRoughFeedPercent", "HNT_AR_ROUGH_FEED_PERCENT",
-       "Percentage of normal feed value to be applied when roughing an AR coated lens.",
-       "HLP_AR_ROUGH_FEED_PERCENT", "AR Rough Feed Percent"},
-      {"EDT_THICK_ROUGH_FEED_PERCENT", "ThickRoughFeedPercent", "HNT_THICK_ROUGH_FEED_PERCENT",
-       "Percentage of normal feed value to be applied when roughing a thick lens.",
-       "HLP_THICK_ROUGH_FEED_PERCENT", "Thick Rough Feed Percent"}}},
-    {TRowKind::Number,
-     "RoughSpeedPercent",
-     "LBL_ROUGH_SPEED_PER",
-     "Rough Speed Percent",
-     0,
-     0,
-     100,
-     {kSpeedHelp[0], kSpeedHelp[1], kSpeedHelp[2]},
-     {{"EDT_ROUGH_SPEED_PERCENT", "RoughSpeedPercent", "HNT_ROUGH_SPEED_PERCENT",
-       "Percentage of normal speed value to be applied during roughing.", "HLP_ROUGH_SPEED_PERCENT",
-       "Rough Speed Percent"},
-      {"EDT_AR_ROUGH_SPEED_PERCENT", "ARRoughSpeedPercent", "HNT_AR_ROUGH_SPEED_PERCENT",
-       "Percentage of normal speed value to be applied when roughing an AR coated lens.",
-       "HLP_AR_ROUGH_SPEED_PERCENT", "AR Rough Speed Percent"},
-      {"EDT_THICK_ROUGH_SPEED_PERCENT", "ThickRoughSpeedPercent", "HNT_THICK_ROUGH_SPEED_PERCENT",
-       "Percentage of normal speed value to be applied when roughing a thick lens.",
-       "HLP_THICK_ROUGH_SPEED_PERCENT", "Thick Rough Speed Percent"}}},
-    {TRowKind::Number,
-     "CarveSpeedPercent",
-     "LBL_CARVE_SPEED_PER",
-     "Carve Speed Percent",
-     0,
-     0,
-     100,
-     {kSpeedHelp[0], kSpeedHelp[1], kSpeedHelp[2]},
-     {{"EDT_CARVE_SPEED_PERCENT", "CarveSpeedPercent", "HNT_CARVE_SPEED_PERCENT",
-       "Percentage of normal speed value to be applied during carving.", "HLP_CARVE_SPEED_PERCENT",
-       "Carve Speed Percent"},
-      {"EDT_AR_CARVE_SPEED_PERCENT", "ARCarveSpeedPercent", "HNT_AR_CARVE_SPEED_PERCENT",
-       "Percentage of normal speed value to be applied when carving an AR coated lens.",
-       "HLP_AR_CARVE_SPEED_PERCENT", "AR Carve Speed Percent"},
-      {"EDT_THICK_CARVE_SPEED_PERCENT", "ThickCarveSpeedPercent", "HNT_THICK_CARVE_SPEED_PERCENT",
-       "Percentage of normal speed value to be applied when carving a thick lens.",
-       "HLP_THICK_CARVE_SPEED_PERCENT", "Thick Carve Speed Percent"}}},
-}};
+constexpr NSettingRows::TChoice kPolishMethods[] = {
+    {"LST_POLISH_DRY", "Dry", 0}, {"LST_POLISH_WET", "Wet", 1}, {"LST_POLISH_BOTH", "Dry/Wet", 2}};
+
+using NSettingRows::TKind;
+
+// Row by row, Regular, AR, Thick: a row's first edit carries its label. The chuck pressures'
+// edits start at 1.0: the material stores less as invalid and then reads it as its minimum, so
+// an edit accepting it would lose the entered value.
+const NSettingRows::TSettingRow kRows[] = {
+    {.labelKey = "LBL_ROUGH_CHUCK",
+     .label = "Roughing",
+     .labelControl = "RoughChuckLabel",
+     .kind = TKind::Number,
+     .key = "EDT_ROUGH_CHUCK",
+     .control = "MaterialRoughChuck",
+     .parameter = "RoughChuck",
+     .decimals = 1,
+     .minimum = 1.0,
+     .maximum = 20.0,
+     .hintKey = "HNT_MATERIAL_ROUGH_CHUCK",
+     .hint = "Chuck pressure to use during roughing cycle (lbs, x10).",
+     .helpKey = "HLP_MATERIAL_ROUGH_CHUCK",
+     .helpTitle = "Roughing Chuck",
+     .help = kChuckHelp[0],
+     .place = {.column = 0, .slot = 0}},
+    {.kind = TKind::Number,
+     .key = "EDT_AR_ROUGH_CHUCK",
+     .control = "ARRoughChuck",
+     .parameter = "ARRoughChuck",
+     .decimals = 1,
+     .minimum = 1.0,
+     .maximum = 20.0,
+     .hintKey = "HNT_AR_ROUGH_CHUCK",
+     .hint = "Chuck pressure to use for an AR coated lens roughing cycle (lbs, x10).",
+     .helpKey = "HLP_AR_ROUGH_CHUCK",
+     .helpTitle = "AR Roughing Chuck",
+     .help = kChuckHelp[0],
+     .place = {.column = 1, .slot = 0}},
+    {.kind = TKind::Number,
+     .key = "EDT_THICK_ROUGH_CHUCK",
+     .control = "ThickRoughChuck",
+     .parameter = "ThickRoughChuck",
+     .decimals = 1,
+     .minimum = 1.0,
+     .maximum = 20.0,
+     .hintKey = "HNT_THICK_ROUGH_CHUCK",
+     .hint = "Chuck pressure to use for a thick lens during roughing cycle (lbs, x10).",
+     .helpKey = "HLP_THICK_ROUGH_CHUCK",
+     .helpTitle = "Thick Roughing Chuck",
+     .help = kChuckHelp[0],
+     .place = {.column = 2, .slot = 0}},
+    {.labelKey = "LBL_FINISH_CHUCK",
+     .label = "Finishing",
+     .labelControl = "FinishChuckLabel",
+     .kind = TKind::Number,
+     .key = "EDT_FINISH_CHUCK",
+     .control = "MaterialFinishChuck",
+     .parameter = "FinishChuck",
+     .decimals = 1,
+     .minimum = 1.0,
+     .maximum = 20.0,
+     .hintKey = "HNT_MATERIAL_FINISH_CHUCK",
+     .hint = "Chuck pressure to use during finishing cycles (lbs, x10).",
+     .helpKey = "HLP_MATERIAL_FINISH_CHUCK",
+     .helpTitle = "Finishing Chuck",
+     .help = kChuckHelp[1],
+     .place = {.column = 0, .slot = 1}},
+    {.kind = TKind::Number,
+     .key = "EDT_AR_FINISH_CHUCK",
+     .control = "ARFinishChuck",
+     .parameter = "ARFinishChuck",
+     .decimals = 1,
+     .minimum = 1.0,
+     .maximum = 20.0,
+     .hintKey = "HNT_AR_FINISH_CHUCK",
+     .hint = "Chuck pressure to use for an AR coated lens finishing cycle (lbs, x10).",
+     .helpKey = "HLP_AR_FINISH_CHUCK",
+     .helpTitle = "AR Finishing Chuck",
+     .help = kChuckHelp[1],
+     .place = {.column = 1, .slot = 1}},
+    {.kind = TKind::Number,
+     .key = "EDT_THICK_FINISH_CHUCK",
+     .control = "ThickFinishChuck",
+     .parameter = "ThickFinishChuck",
+     .decimals = 1,
+     .minimum = 1.0,
+     .maximum = 20.0,
+     .hintKey = "HNT_THICK_FINISH_CHUCK",
+     .hint = "Chuck pressure to use for a thick lens during finishing cycle (lbs, x10).",
+     .helpKey = "HLP_THICK_FINISH_CHUCK",
+     .helpTitle = "Thick Finishing Chuck",
+     .help = kChuckHelp[1],
+     .place = {.column = 2, .slot = 1}},
+    {.labelKey = "LBL_POLISH",
+     .label = "Polish",
+     .labelControl = "PolishLabel",
+     .kind = TKind::Check,
+     .key = "CHK_POLISH",
+     .control = "MaterialPolish",
+     .parameter = "Polish",
+     .hintKey = "HNT_MATERIAL_POLISH",
+     .hint = "If checked, polish will be enabled by default for this material.",
+     .helpKey = "HLP_MATERIAL_POLISH",
+     .helpTitle = "Polish",
+     .help = "If checked, the polishing cycle will be\na default for this material.",
+     .place = {.column = 0, .slot = 2}},
+    {.kind = TKind::Check,
+     .key = "CHK_AR_POLISH",
+     .control = "ARPolish",
+     .parameter = "ARPolish",
+     .hintKey = "HNT_AR_POLISH",
+     .hint =
+         "If checked, polish will be enabled by default for an AR coated lens of this material.",
+     .helpKey = "HLP_AR_POLISH",
+     .helpTitle = "AR Polish",
+     .help = "If checked, the polishing cycle will be\na default for an AR coated lens of this "
+             "material.",
+     .place = {.column = 1, .slot = 2}},
+    {.kind = TKind::Check,
+     .key = "CHK_THICK_POLISH",
+     .control = "ThickPolish",
+     .parameter = "ThickPolish",
+     .hintKey = "HNT_THICK_POLISH",
+     .hint = "If checked, polish will be enabled by default for a thick lens of this material.",
+     .helpKey = "HLP_THICK_POLISH",
+     .helpTitle = "Thick Polish",
+     .help =
+         "If checked, the polishing cycle will be\na default for a thick lens of this material.",
+     .place = {.column = 2, .slot = 2}},
+    {.labelKey = "LBL_BACK_SAFETY_BEVEL",
+     .label = "Back Safety Bevel",
+     .labelControl = "SafetyBevelLabel",
+     .kind = TKind::Check,
+     .key = "CHK_BACK_SAFETY_BEVEL_POLISH",
+     .control = "MaterialSafetyBevel",
+     .parameter = "BackSB",
+     .hintKey = "HNT_BACK_SAFETY_BEVEL",
+     .hint = "If checked, safety beveling will be enabled by default for this material.",
+     .helpKey = "HLP_BACK_SAFETY_BEVEL",
+     .helpTitle = "Safety Bevel",
+     .help = "If checked, the safety bevel cycle will be\na default for this material.",
+     .place = {.column = 0, .slot = 3}},
+    {.kind = TKind::Check,
+     .key = "CHK_AR_BACK_SAFETY_BEVEL",
+     .control = "ARSafetyBevel",
+     .parameter = "ARBackSB",
+     .hintKey = "HNT_AR_BACK_SAFETY_BEVEL",
+     .hint = "If checked, safety beveling will be enabled by default for an AR coated lens of this "
+             "material.",
+     .helpKey = "HLP_AR_BACK_SAFETY_BEVEL",
+     .helpTitle = "AR Safety Bevel",
+     .help = "If checked, the safety bevel cycle will be\na default for an AR coated lens of this "
+             "material.",
+     .place = {.column = 1, .slot = 3}},
+    {.kind = TKind::Check,
+     .key = "CHK_THICK_BACK_SAFETY_BEVEL",
+     .control = "ThickSafetyBevel",
+     .parameter = "ThickBackSB",
+     .hintKey = "HNT_THICK_BACK_SAFETY_BEVEL",
+     .hint = "If checked, safety beveling will be enabled by default for a thick lens of this "
+             "material.",
+     .helpKey = "HLP_THICK_BACK_SAFETY_BEVEL",
+     .helpTitle = "Thick Safety Bevel",
+     .help =
+         "If checked, the safety bevel cycle will be\na default for a thick lens of this material.",
+     .place = {.column = 2, .slot = 3}},
+    {.labelKey = "LBL_FRONT_SAFETY_BEVEL",
+     .label = "Front Safety Bevel",
+     .labelControl = "FrontSafetyBevelLabel",
+     .kind = TKind::Check,
+     .key = "CHK_FRONT_SAFETY_BEVEL_POLISH",
+     .control = "MaterialFrontSafetyBevel",
+     .parameter = "FrontSB",
+     .hintKey = "HNT_FRONT_SAFETY_BEVEL",
+     .hint = "If checked, front safety beveling will be enabled by default for this material.",
+     .helpKey = "HLP_FRONT_SAFETY_BEVEL",
+     .helpTitle = "Front Safety Bevel",
+     .help = "If checked, the front safety bevel cycle will be\na default for this material.",
+     .place = {.column = 0, .slot = 4}},
+    {.kind = TKind::Check,
+     .key = "CHK_AR_FRONT_SAFETY_BEVEL",
+     .control = "ARFrontSafetyBevel",
+     .parameter = "ARFrontSB",
+     .hintKey = "HNT_AR_FRONT_SAFETY_BEVEL",
+     .hint =
+         "If checked, front safety beveling will be enabled by default for an AR coated lens of "
+         "this material.",
+     .helpKey = "HLP_AR_FRONT_SAFETY_BEVEL",
+     .helpTitle = "AR Front Safety Bevel",
+     .help = "If checked, the front safety bevel cycle will be\na default for an AR coated lens of "
+             "this "
+             "material.",
+     .place = {.column = 1, .slot = 4}},
+    {.kind = TKind::Check,
+     .key = "CHK_THICK_FRONT_SAFETY_BEVEL",
+     .control = "ThickFrontSafetyBevel",
+     .parameter = "ThickFrontSB",
+     .hintKey = "HNT_THICK_FRONT_SAFETY_BEVEL",
+     .hint =
+         "If checked, front safety beveling will be enabled by default for a thick lens of this "
+         "material.",
+     .helpKey = "HLP_THICK_FRONT_SAFETY_BEVEL",
+     .helpTitle = "Thick Front Safety Bevel",
+     .help = "If checked, the front safety bevel cycle will be\na default for a thick lens of this "
+             "material.",
+     .place = {.column = 2, .slot = 4}},
+    {.labelKey = "LBL_POLISH_METHOD",
+     .label = "Polishing Method",
+     .labelControl = "PolishMethodLabel",
+     .kind = TKind::List,
+     .key = "LST_POLISH_METHOD",
+     .control = "MaterialPolishMethod",
+     .parameter = "PolishMethod",
+     .choices = kPolishMethods,
+     .hintKey = "HNT_MATERIAL_POLISH_METHOD",
+     .hint = "Select the polishing method to use for this material.",
+     .helpKey = "HLP_MATERIAL_POLISH_METHOD",
+     .helpTitle = "Polish Method",
+     .help = "This tells the edger which polishing method\nto use for this material.",
+     .place = {.column = 0, .slot = 5}},
+    {.kind = TKind::List,
+     .key = "LST_AR_POLISH_METHOD",
+     .control = "ARPolishMethod",
+     .parameter = "ARPolishMethod",
+     .choices = kPolishMethods,
+     .hintKey = "HNT_AR_POLISH_METHOD",
+     .hint = "Select the polishing method to use for an AR coated lens for this material.",
+     .helpKey = "HLP_AR_POLISH_METHOD",
+     .helpTitle = "AR Polish Method",
+     .help = "This tells the edger which polishing method\nto use for an AR coated lens of this "
+             "material.",
+     .place = {.column = 1, .slot = 5}},
+    {.kind = TKind::List,
+     .key = "LST_THICK_POLISH_METHOD",
+     .control = "ThickPolishMethod",
+     .parameter = "ThickPolishMethod",
+     .choices = kPolishMethods,
+     .hintKey = "HNT_THICK_POLISH_METHOD",
+     .hint = "Select the polishing method to use for a thick lens for this material.",
+     .helpKey = "HLP_THICK_POLISH_METHOD",
+     .helpTitle = "Thick Polish Method",
+     .help =
+         "This tells the edger which polishing method\nto use for a thick lens of this material.",
+     .place = {.column = 2, .slot = 5}},
+    {.labelKey = "LBL_LMATID",
+     .label = "LMATID",
+     .labelControl = "LmatidLabel",
+     .kind = TKind::Number,
+     .key = "EDT_LMATID",
+     .control = "MaterialLmatid",
+     .parameter = "Lmatid",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 32767,
+     .hintKey = "HNT_MATERIAL_LMATID",
+     .hint = "Enter the LMATID value to use for this material.",
+     .helpKey = "HLP_MATERIAL_LMATID",
+     .helpTitle = "LMATID",
+     .help = kLmatidHelp,
+     .place = {.column = 0, .slot = 6}},
+    {.kind = TKind::Number,
+     .key = "EDT_AR_LMATID",
+     .control = "ARLmatid",
+     .parameter = "ARLmatid",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 32767,
+     .hintKey = "HNT_AR_LMATID",
+     .hint = "Enter the LMATID value to use for this material.",
+     .helpKey = "HLP_AR_LMATID",
+     .helpTitle = "LMATID",
+     .help = kLmatidHelp,
+     .place = {.column = 1, .slot = 6}},
+    {.kind = TKind::Number,
+     .key = "EDT_THICK_LMATID",
+     .control = "ThickLmatid",
+     .parameter = "ThickLmatid",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 32767,
+     .hintKey = "HNT_THICK_LMATID",
+     .hint = "Enter the LMATID value to use for this material.",
+     .helpKey = "HLP_THICK_LMATID",
+     .helpTitle = "LMATID",
+     .help = kLmatidHelp,
+     .place = {.column = 2, .slot = 6}},
+    {.labelKey = "LBL_TRIGGER_THICK",
+     .label = "Trigger Thick",
+     .labelControl = "TriggerLabel",
+     .kind = TKind::Number,
+     .key = "EDT_THICK_TRIGGER",
+     .control = "ThickTrigger",
+     .parameter = "ThickTrigger",
+     .decimals = 1,
+     .minimum = 0,
+     .maximum = 30.0,
+     .hintKey = "HNT_THICK_TRIGGER",
+     .hint = "Enter thickness in MM when material should be treated as thick.",
+     .helpKey = "HLP_THICK_TRIGGER",
+     .helpTitle = "Thick Trigger",
+     .help = "Enter the thickness in MM when the material should\n"
+             "be treated as thick.  The Thick settings will then be\n"
+             "applied if any part of the lens is thicker than the value.",
+     .place = {.column = 2, .slot = 7}},
+    {.labelKey = "LBL_ROUGH_FEED_PER",
+     .label = "Rough Feed Percent",
+     .labelControl = "RoughFeedPercentLabel",
+     .kind = TKind::Number,
+     .key = "EDT_ROUGH_FEED_PERCENT",
+     .control = "MaterialRoughFeedPercent",
+     .parameter = "RoughFeedPercent",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 100,
+     .hintKey = "HNT_ROUGH_FEED_PERCENT",
+     .hint = "Percentage of normal feed value to be applied during roughing.",
+     .helpKey = "HLP_ROUGH_FEED_PERCENT",
+     .helpTitle = "Rough Feed Percent",
+     .help = kFeedHelp[0],
+     .place = {.column = 0, .slot = 8}},
+    {.kind = TKind::Number,
+     .key = "EDT_AR_ROUGH_FEED_PERCENT",
+     .control = "ARRoughFeedPercent",
+     .parameter = "ARRoughFeedPercent",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 100,
+     .hintKey = "HNT_AR_ROUGH_FEED_PERCENT",
+     .hint = "Percentage of normal feed value to be applied when roughing an AR coated lens.",
+     .helpKey = "HLP_AR_ROUGH_FEED_PERCENT",
+     .helpTitle = "AR Rough Feed Percent",
+     .help = kFeedHelp[1],
+     .place = {.column = 1, .slot = 8}},
+    {.kind = TKind::Number,
+     .key = "EDT_THICK_ROUGH_FEED_PERCENT",
+     .control = "ThickRoughFeedPercent",
+     .parameter = "ThickRoughFeedPercent",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 100,
+     .hintKey = "HNT_THICK_ROUGH_FEED_PERCENT",
+     .hint = "Percentage of normal feed value to be applied when roughing a thick lens.",
+     .helpKey = "HLP_THICK_ROUGH_FEED_PERCENT",
+     .helpTitle = "Thick Rough Feed Percent",
+     .help = kFeedHelp[2],
+     .place = {.column = 2, .slot = 8}},
+    {.labelKey = "LBL_ROUGH_SPEED_PER",
+     .label = "Rough Speed Percent",
+     .labelControl = "RoughSpeedPercentLabel",
+     .kind = TKind::Number,
+     .key = "EDT_ROUGH_SPEED_PERCENT",
+     .control = "MaterialRoughSpeedPercent",
+     .parameter = "RoughSpeedPercent",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 100,
+     .hintKey = "HNT_ROUGH_SPEED_PERCENT",
+     .hint = "Percentage of normal speed value to be applied during roughing.",
+     .helpKey = "HLP_ROUGH_SPEED_PERCENT",
+     .helpTitle = "Rough Speed Percent",
+     .help = kSpeedHelp[0],
+     .place = {.column = 0, .slot = 9}},
+    {.kind = TKind::Number,
+     .key = "EDT_AR_ROUGH_SPEED_PERCENT",
+     .control = "ARRoughSpeedPercent",
+     .parameter = "ARRoughSpeedPercent",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 100,
+     .hintKey = "HNT_AR_ROUGH_SPEED_PERCENT",
+     .hint = "Percentage of normal speed value to be applied when roughing an AR coated lens.",
+     .helpKey = "HLP_AR_ROUGH_SPEED_PERCENT",
+     .helpTitle = "AR Rough Speed Percent",
+     .help = kSpeedHelp[1],
+     .place = {.column = 1, .slot = 9}},
+    {.kind = TKind::Number,
+     .key = "EDT_THICK_ROUGH_SPEED_PERCENT",
+     .control = "ThickRoughSpeedPercent",
+     .parameter = "ThickRoughSpeedPercent",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 100,
+     .hintKey = "HNT_THICK_ROUGH_SPEED_PERCENT",
+     .hint = "Percentage of normal speed value to be applied when roughing a thick lens.",
+     .helpKey = "HLP_THICK_ROUGH_SPEED_PERCENT",
+     .helpTitle = "Thick Rough Speed Percent",
+     .help = kSpeedHelp[2],
+     .place = {.column = 2, .slot = 9}},
+    {.labelKey = "LBL_CARVE_SPEED_PER",
+     .label = "Carve Speed Percent",
+     .labelControl = "CarveSpeedPercentLabel",
+     .kind = TKind::Number,
+     .key = "EDT_CARVE_SPEED_PERCENT",
+     .control = "MaterialCarveSpeedPercent",
+     .parameter = "CarveSpeedPercent",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 100,
+     .hintKey = "HNT_CARVE_SPEED_PERCENT",
+     .hint = "Percentage of normal speed value to be applied during carving.",
+     .helpKey = "HLP_CARVE_SPEED_PERCENT",
+     .helpTitle = "Carve Speed Percent",
+     .help = kSpeedHelp[0],
+     .place = {.column = 0, .slot = 10}},
+    {.kind = TKind::Number,
+     .key = "EDT_AR_CARVE_SPEED_PERCENT",
+     .control = "ARCarveSpeedPercent",
+     .parameter = "ARCarveSpeedPercent",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 100,
+     .hintKey = "HNT_AR_CARVE_SPEED_PERCENT",
+     .hint = "Percentage of normal speed value to be applied when carving an AR coated lens.",
+     .helpKey = "HLP_AR_CARVE_SPEED_PERCENT",
+     .helpTitle = "AR Carve Speed Percent",
+     .help = kSpeedHelp[1],
+     .place = {.column = 1, .slot = 10}},
+    {.kind = TKind::Number,
+     .key = "EDT_THICK_CARVE_SPEED_PERCENT",
+     .control = "ThickCarveSpeedPercent",
+     .parameter = "ThickCarveSpeedPercent",
+     .decimals = 0,
+     .minimum = 0,
+     .maximum = 100,
+     .hintKey = "HNT_THICK_CARVE_SPEED_PERCENT",
+     .hint = "Percentage of normal speed value to be applied when carving a thick lens.",
+     .helpKey = "HLP_THICK_CARVE_SPEED_PERCENT",
+     .helpTitle = "Thick Carve Speed Percent",
+     .help = kSpeedHelp[2],
+     .place = {.column = 2, .slot = 10}},
+
+};
 
 }  // namespace
 
-const std::array<TGeneralRow, 11>& GeneralRows() {
+std::span<const NSettingRows::TSettingRow> GeneralRows() {
     return kRows;
 }
 
 }  // namespace NMaterialPages
 
-using NMaterialPages::TRowKind;
+using NSettingRows::TKind;
+using NSettingRows::TSettingRow;
 
 namespace {
 
@@ -296,24 +527,19 @@ TMaterialGeneralFrame::TMaterialGeneralFrame(QWidget* parent, TStatusBar* status
 TMaterialGeneralFrame::~TMaterialGeneralFrame() = default;
 
 void TMaterialGeneralFrame::Build(TStatusBar* status) {
-    const auto& rows = NMaterialPages::GeneralRows();
+    const auto rows = NMaterialPages::GeneralRows();
     // Hints and helps, row by row, column by column.
     std::array<std::array<CHintLine*, kColumns>, kRows> hints{};
     std::array<std::array<CHelpBox*, kColumns>, kRows> helps{};
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            const NMaterialPages::TGeneralColumn& column = rows[r].columns[c];
-            if (column.key == nullptr) {
-                continue;
-            }
-            hints[r][c] = new CHintLine(column.hintKey, status);
-            hints[r][c]->SetText(QString::fromUtf8(column.hint));
-            helps[r][c] = new CHelpBox(column.helpKey);
-            helps[r][c]->SetTexts(QString::fromUtf8(column.helpTitle),
-                                  QString::fromUtf8(rows[r].help[c]));
-            mHelpItems.push_back(hints[r][c]);
-            mHelpItems.push_back(helps[r][c]);
-        }
+    for (const TSettingRow& row : rows) {
+        const int r = row.place.slot;
+        const int c = row.place.column;
+        hints[r][c] = new CHintLine(row.hintKey, status);
+        hints[r][c]->SetText(QString::fromUtf8(row.hint));
+        helps[r][c] = new CHelpBox(row.helpKey);
+        helps[r][c]->SetTexts(QString::fromUtf8(row.helpTitle), QString::fromUtf8(row.help));
+        mHelpItems.push_back(hints[r][c]);
+        mHelpItems.push_back(helps[r][c]);
     }
     // Labels: column heads, groups, row labels (the polishing methods' entries after theirs).
     const char* heads[][3] = {{"RegularLabel", "LBL_REGULAR", "Regular"},
@@ -339,63 +565,54 @@ void TMaterialGeneralFrame::Build(TStatusBar* status) {
             line->setGeometry(6, RowTop(group.firstRow) - 6, 730, 2);
         }
     }
-    for (int r = 0; r < kRows; ++r) {
-        auto* label = new QLabel(QString::fromUtf8(rows[r].label), this);
-        label->setObjectName(QString::fromUtf8(rows[r].name) + "Label");
-        label->setGeometry(160, RowTop(r), 205, 27);
-        mLabelItems.push_back(new CLabelItem(rows[r].labelKey, label, label->text()));
-        if (r == kPolishMethodRow) {
-            const char* entries[][2] = {{"LST_POLISH_DRY", "Dry"},
-                                        {"LST_POLISH_WET", "Wet"},
-                                        {"LST_POLISH_BOTH", "Dry/Wet"}};
-            for (int value = 0; value < 3; ++value) {
-                mLabelItems.push_back(new CListEntry(entries[value][0],
-                                                     QString::fromUtf8(entries[value][1]), value,
-                                                     mPolishMethods.get(), 100, 27));
-            }
+    for (const TSettingRow& row : rows) {
+        if (row.labelKey == nullptr) {
+            continue;
+        }
+        auto* label = new QLabel(QString::fromUtf8(row.label), this);
+        label->setObjectName(row.labelControl);
+        label->setGeometry(160, RowTop(row.place.slot), 205, 27);
+        mLabelItems.push_back(new CLabelItem(row.labelKey, label, label->text()));
+        for (const NSettingRows::TChoice& choice : row.choices) {
+            mLabelItems.push_back(new CListEntry(choice.key, QString::fromUtf8(choice.text),
+                                                 choice.value, mPolishMethods.get(), 100, 27));
         }
     }
     // The edits, row by row, Regular, AR, Thick.
-    for (int r = 0; r < kRows; ++r) {
-        const NMaterialPages::TGeneralRow& row = rows[r];
-        for (int c = 0; c < kColumns; ++c) {
-            const NMaterialPages::TGeneralColumn& column = row.columns[c];
-            if (column.key == nullptr) {
-                continue;
-            }
-            const QString name = QString::fromUtf8(kColumnPrefix[c]) + row.name;
-            const QRect where(kColumnLeft[c], RowTop(r), 100, 27);
-            CTextItem* item = nullptr;
-            if (row.kind == TRowKind::Check) {
-                auto* box = new QCheckBox(this);
-                box->setObjectName(name);
-                box->setGeometry(kColumnLeft[c] + 40, RowTop(r), 24, 27);
-                item = new CCheckEditItem(column.key, box, &mFlags[r][c], hints[r][c], helps[r][c]);
-                mControls[r][c] = box;
-            } else {
-                auto* edit = new QLineEdit(this);
-                edit->setObjectName(name);
-                edit->setGeometry(where);
-                edit->setAlignment(Qt::AlignRight);
-                if (row.kind == TRowKind::List) {
-                    TChangeCallback changed;
-                    if (c == 0) {
-                        changed = [this](QWidget*, uint16_t key) { PolishMethodChanged(key); };
-                    }
-                    item = new CListEditItem(column.key, edit, &mFlags[r][c], mPolishMethods.get(),
-                                             hints[r][c], helps[r][c], changed);
-                    // The AR and Thick methods follow the regular one.
-                    edit->setEnabled(c == 0);
-                } else {
-                    mNumberRefs[r][c] = &mNumbers[r][c];
-                    item = new CDoubleEditItem(column.key, edit, &mNumberRefs[r][c], row.minimum,
-                                               row.maximum, row.decimals, hints[r][c], helps[r][c]);
+    for (const TSettingRow& row : rows) {
+        const int r = row.place.slot;
+        const int c = row.place.column;
+        const QRect where(kColumnLeft[c], RowTop(r), 100, 27);
+        CTextItem* item = nullptr;
+        if (row.kind == TKind::Check) {
+            auto* box = new QCheckBox(this);
+            box->setObjectName(row.control);
+            box->setGeometry(kColumnLeft[c] + 40, RowTop(r), 24, 27);
+            item = new CCheckEditItem(row.key, box, &mFlags[r][c], hints[r][c], helps[r][c]);
+            mControls[r][c] = box;
+        } else {
+            auto* edit = new QLineEdit(this);
+            edit->setObjectName(row.control);
+            edit->setGeometry(where);
+            edit->setAlignment(Qt::AlignRight);
+            if (row.kind == TKind::List) {
+                TChangeCallback changed;
+                if (c == 0) {
+                    changed = [this](QWidget*, uint16_t key) { PolishMethodChanged(key); };
                 }
-                mControls[r][c] = edit;
+                item = new CListEditItem(row.key, edit, &mFlags[r][c], mPolishMethods.get(),
+                                         hints[r][c], helps[r][c], changed);
+                // The AR and Thick methods follow the regular one.
+                edit->setEnabled(c == 0);
+            } else {
+                mNumberRefs[r][c] = &mNumbers[r][c];
+                item = new CDoubleEditItem(row.key, edit, &mNumberRefs[r][c], row.minimum,
+                                           row.maximum, row.decimals, hints[r][c], helps[r][c]);
             }
-            mEdits[r][c] = item;
-            mEditItems.push_back(item);
+            mControls[r][c] = edit;
         }
+        mEdits[r][c] = item;
+        mEditItems.push_back(item);
     }
 }
 
@@ -415,36 +632,32 @@ CTextItem* TMaterialGeneralFrame::FindItem(const std::string& key) const {
 }
 
 void TMaterialGeneralFrame::ShowMaterial(const NMaterial& material) {
-    const auto& rows = NMaterialPages::GeneralRows();
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            CTextItem* item = mEdits[r][c];
-            if (item == nullptr) {
-                continue;
+    for (const TSettingRow& row : NMaterialPages::GeneralRows()) {
+        const int r = row.place.slot;
+        const int c = row.place.column;
+        CTextItem* item = mEdits[r][c];
+        NParam* param = material.FindValue(row.parameter);
+        switch (row.kind) {
+            case TKind::Number: {
+                auto* number = static_cast<NDoubleParam*>(param);
+                mNumbers[r][c] = number != nullptr ? number->GetValue() : 0.0;
+                item->LoadValue();
+                mShownTexts[r][c] = static_cast<QLineEdit*>(mControls[r][c])->text();
+                break;
             }
-            NParam* param = material.FindValue(rows[r].columns[c].parameter);
-            switch (rows[r].kind) {
-                case TRowKind::Number: {
-                    auto* number = static_cast<NDoubleParam*>(param);
-                    mNumbers[r][c] = number != nullptr ? number->GetValue() : 0.0;
-                    item->LoadValue();
-                    mShownTexts[r][c] = static_cast<QLineEdit*>(mControls[r][c])->text();
-                    break;
-                }
-                case TRowKind::Check: {
-                    auto* flag = static_cast<NIntParam*>(param);
-                    mFlags[r][c] = flag != nullptr && flag->GetValue() != 0 ? 1 : 0;
-                    mShownFlags[r][c] = mFlags[r][c];
-                    static_cast<CCheckEditItem*>(item)->SetChecked(mFlags[r][c]);
-                    break;
-                }
-                case TRowKind::List: {
-                    auto* method = static_cast<NIntParam*>(param);
-                    mShownFlags[r][c] = method != nullptr ? method->GetValue() : 0;
-                    mFlags[r][c] = mShownFlags[r][c];
-                    static_cast<CListEditItem*>(item)->SetValue(mShownFlags[r][c]);
-                    break;
-                }
+            case TKind::Check: {
+                auto* flag = static_cast<NIntParam*>(param);
+                mFlags[r][c] = flag != nullptr && flag->GetValue() != 0 ? 1 : 0;
+                mShownFlags[r][c] = mFlags[r][c];
+                static_cast<CCheckEditItem*>(item)->SetChecked(mFlags[r][c]);
+                break;
+            }
+            default: {
+                auto* method = static_cast<NIntParam*>(param);
+                mShownFlags[r][c] = method != nullptr ? method->GetValue() : 0;
+                mFlags[r][c] = mShownFlags[r][c];
+                static_cast<CListEditItem*>(item)->SetValue(mShownFlags[r][c]);
+                break;
             }
         }
     }
@@ -473,34 +686,30 @@ void TMaterialGeneralFrame::StoreMaterial(NMaterial* material) {
     if (material == nullptr) {
         return;
     }
-    const auto& rows = NMaterialPages::GeneralRows();
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            CTextItem* item = mEdits[r][c];
-            if (item == nullptr) {
+    for (const TSettingRow& row : NMaterialPages::GeneralRows()) {
+        const int r = row.place.slot;
+        const int c = row.place.column;
+        CTextItem* item = mEdits[r][c];
+        NParam* param = material->FindValue(row.parameter);
+        if (param == nullptr) {
+            continue;
+        }
+        if (row.kind == TKind::Number) {
+            if (static_cast<QLineEdit*>(mControls[r][c])->text() == mShownTexts[r][c]) {
                 continue;
             }
-            NParam* param = material->FindValue(rows[r].columns[c].parameter);
-            if (param == nullptr) {
-                continue;
-            }
-            if (rows[r].kind == TRowKind::Number) {
-                if (static_cast<QLineEdit*>(mControls[r][c])->text() == mShownTexts[r][c]) {
-                    continue;
-                }
-                auto* number = static_cast<CDoubleEditItem*>(item);
-                static_cast<NDoubleParam*>(param)->SetValue(number->GetValue());
-                mShownTexts[r][c] = static_cast<QLineEdit*>(mControls[r][c])->text();
-                continue;
-            }
-            int32_t value = mFlags[r][c];
-            if (rows[r].kind == TRowKind::Check) {
-                value = static_cast<CCheckEditItem*>(item)->IsChecked() ? 1 : 0;
-            }
-            if (value != mShownFlags[r][c]) {
-                static_cast<NIntParam*>(param)->SetValue(value);
-                mShownFlags[r][c] = value;
-            }
+            auto* number = static_cast<CDoubleEditItem*>(item);
+            static_cast<NDoubleParam*>(param)->SetValue(number->GetValue());
+            mShownTexts[r][c] = static_cast<QLineEdit*>(mControls[r][c])->text();
+            continue;
+        }
+        int32_t value = mFlags[r][c];
+        if (row.kind == TKind::Check) {
+            value = static_cast<CCheckEditItem*>(item)->IsChecked() ? 1 : 0;
+        }
+        if (value != mShownFlags[r][c]) {
+            static_cast<NIntParam*>(param)->SetValue(value);
+            mShownFlags[r][c] = value;
         }
     }
 }

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "UI/Items/SettingRows.h"
 #include "UI/Items/Textitemunit.h"
 
 class CCheckEditItem;
@@ -25,33 +27,10 @@ class TStatusBar;
 
 namespace NMaterialPages {
 
-enum class TRowKind { Number, Check, List };
-
-// One row of the General page: its label and, per column (Regular, AR, Thick), the control's
-// key, the material parameter it edits, its hint and its help. A column without a control has
-// a null key.
-struct TGeneralColumn {
-    const char* key;
-    const char* parameter;
-    const char* hintKey;
-    const char* hint;
-    const char* helpKey;
-    const char* helpTitle;
-};
-struct TGeneralRow {
-    TRowKind kind;
-    const char* name;  // control name stem: "RoughChuck" -> MaterialRoughChuck, ARRoughChuck...
-    const char* labelKey;
-    const char* label;
-    uint8_t decimals;
-    double minimum;
-    double maximum;
-    const char* help[3];
-    TGeneralColumn columns[3];
-};
-
-// The page's rows, top to bottom.
-const std::array<TGeneralRow, 11>& GeneralRows();
+// The page's settings, row by row, Regular, AR, Thick (TPlace: `column` 0 Regular, 1 AR,
+// 2 Thick; `slot` the row), each bound to the material parameter its `parameter` names. A row's
+// first edit carries its label; a row has no edit in a column it lacks.
+std::span<const NSettingRows::TSettingRow> GeneralRows();
 
 }  // namespace NMaterialPages
 

@@ -143,12 +143,8 @@ void TMaterialValues::BuildPages(QWidget* owner, TStatusBar* bar, QObject* filte
 }
 
 void TMaterialValues::BuildParameterKeys() {
-    for (const NMaterialPages::TGeneralRow& row : NMaterialPages::GeneralRows()) {
-        for (const NMaterialPages::TGeneralColumn& column : row.columns) {
-            if (column.key != nullptr) {
-                mParameterKeys.emplace(column.key, column.parameter);
-            }
-        }
+    for (const NSettingRows::TSettingRow& row : NMaterialPages::GeneralRows()) {
+        mParameterKeys.emplace(row.key, row.parameter);
     }
     for (const auto& [key, parameter] : NMaterialPages::CycleParameterKeys()) {
         mParameterKeys.emplace(key, parameter);

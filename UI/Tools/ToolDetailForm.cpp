@@ -19,12 +19,14 @@
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Items/SettingRows.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/ToolChoices.h"
 #include "UI/Shell/ToolPictures.h"
 #include "UI/Tools/ToolDetailLabels.h"
+#include "UI/Tools/ToolDetailRows.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NLog.h"
@@ -38,96 +40,8 @@ constexpr int kAnswerNo = 7;
 constexpr const char* kSupport =
     "\nThis value should not be changed unless directed by\nthe Technical Support Staff.";
 
-// One value row: its box, its item and where its value lives in the tool.
-struct TRow {
-    const char* box;
-    const char* key;
-    double minimum;
-    double maximum;
-    uint8_t decimals;
-    int slot;
-    NDoubleParam NTool::*param;
-    // The parameter on a safety-bevel tool, where it is another one.
-    NDoubleParam NTool::*safetyBevelParam;
-    const char* hint;
-    const char* help;
-    const char* title;
-    const char* helpText;
-    bool support;
-    // A caption of the row's own, for the rows below the drawing.
-    const char* labelKey = nullptr;
-    const char* labelName = nullptr;
-    const char* labelText = nullptr;
-};
-
-const TRow kRowTable[] = {
-    {"ShaftDiameter", "EDT_SHAFT_DIAMETER", 0.1, 200, 2, 0, &NTool::mShaftDiameter, nullptr,
-     "Enter the shaft diameter value.", "HLP_SHAFT_DIAMETER", "Shaft Diameter",
-     "Enter the shaft diameter value.", true},
-    {"FrontShelfRadius", "EDT_FRONT_SHELF_RADIUS", 0.1, 40, 3, 2, &NTool::mFrontRadius,
-     &NTool::mFrontRadius,
-     "Enter the front shelf radius value. + to decrease front safety bevel width, - to increase "
-     "front safety bevel width.",
-     "HLP_FRONT_SHELF_RADIUS", "Front Shelf Radius",
-     "Enter the front shelf radius value.\n+ to decrease front safety bevel width, - to increase "
-     "front safety bevel width.",
-     true},
-    {"BevelRadius", "EDT_BEVEL_RADIUS", 0.1, 40, 3, 3, &NTool::mBevelRadius, nullptr,
-     "Enter the bevel radius value.", "HLP_BEVEL_RADIUS", "Bevel Radius",
-     "Enter the bevel radius value.", true},
-    {"RimlessShelfRadius", "EDT_RIMLESS_SHELF_RADIUS", 0.1, 40, 3, 4, &NTool::mRimlessRadius,
-     nullptr, "Enter the rimless shelf radius value.", "HLP_RIMLESS_SHELF_RADIUS",
-     "Rimless Shelf Radius", "Enter the rimless shelf radius value.", true},
-    {"FrontWidth", "EDT_FRONT_WIDTH", 0, 50, 2, 5, &NTool::mFrontBevelWidth, nullptr,
-     "Enter the front width value.", "HLP_FRONT_WIDTH", "Front Width",
-     "Enter the front width value.", true},
-    {"BackWidth", "EDT_BACK_WIDTH", 0, 50, 2, 6, &NTool::mBackBevelWidth, nullptr,
-     "Enter the back width value.", "HLP_BACK_WIDTH", "Back Width", "Enter the back width value.",
-     true},
-    {"RimlessShelf", "EDT_RIMLESS_SHELF", 0, 50, 2, 7, &NTool::mRimlessWidth, nullptr,
-     "Enter the rimless shelf value.", "HLP_RIMLESS_SHELF", "Rimless Shelf",
-     "Enter the rimless shelf value.", true},
-    {"SafetyBevelWidth", "EDT_SAFETY_BEVEL_WIDTH", 0, 50, 2, 8, &NTool::mSafetyBevelZPosition,
-     nullptr,
-     "Enter the safety bevel width value. + to increase back safety bevel width, - to decrease "
-     "back safety bevel width",
-     "HLP_SAFETY_BEVEL_WIDTH", "Safety Bevel Width",
-     "Enter the safety bevel width value.\n+ to increase back safety bevel width, - to decrease "
-     "back safety bevel width.",
-     true},
-    {"SafetyBevelAngle", "EDT_SAFETY_BEVEL_ANGLE", 0, 90, 2, 9, &NTool::mSafetyBevelAngle,
-     &NTool::mSafetyBevelAngle, "Enter the safety bevel angle value.", "HLP_SAFETY_BEVEL_ANGLE",
-     "Safety Bevel Angle", "Enter the safety bevel angle value.", true},
-    {"CalibrationToGrooveCenter", "EDT_CALIBRATION_TO_GROOVE_CENTER", -1, 20, 2, 10,
-     &NTool::mGrooverOffset, nullptr, "Enter the calibration to groove center value.",
-     "HLP_CALIBRATION_TO_GROOVE_CENTER", "Calibration to Groove Center",
-     "Enter the calibration to groove center value.", true},
-    {"Width", "EDT_TOOL_WIDTH", 0, 50, 2, 11, &NTool::mGrooverWidth, nullptr,
-     "Enter the tool width value.", "HLP_TOOL_WIDTH", "Width", "Enter the tool width value.", true},
-    {"Diameter", "EDT_TOOL_DIAMETER", 0, 50, 2, 12, &NTool::mToolDiameter, nullptr,
-     "Enter the tool diameter value.", "HLP_TOOL_DIAMETER", "Diameter",
-     "Enter the tool diameter value.", true},
-    {"FluteLength", "EDT_FLUTE_LENGTH", 0, 50, 2, 13, &NTool::mFluteLength, nullptr,
-     "Enter the flute length value.", "HLP_FLUTE_LENGTH", "Flute Length",
-     "Enter the flute length value.", true},
-    {"CalibrationToReference", "EDT_TOOL_LENGTH", 0, 200, 2, 14, &NTool::mLength, nullptr,
-     "Enter or adjust the tool length.", "HLP_TOOL_LENGTH", "Tool Length",
-     "Enter or adjust the tool length value.", true, "LBL_TOOL_LENGTH", "ToolLengthLabel",
-     "Tool Calibration Length"},
-    {"BackSafetyBevelDepthEdit", "EDT_BACK_SB_WIDTH", 0, 5, 2, 15, &NTool::mSafetyBevelBackDepth,
-     nullptr, "Adjustment to apply for the back safety bevel width.", "HLP_BACK_SB_WIDTH",
-     "Back Safety Bevel Width",
-     "Enter the adjustment for the back safety bevel width.\nIncreasing this number will make "
-     "the back safety bevel heavier.",
-     false, "LBL_BACK_SB_WIDTH", "BackSafetyBevelDepthLabel", "Back Safety Bevel Width"},
-    {"FrontSafetyBevelDepthEdit", "EDT_FRONT_SB_WIDTH", 0, 2.5, 2, 16,
-     &NTool::mSafetyBevelFrontDepth, nullptr,
-     "Adjustment to apply for the front safety bevel width.", "HLP_FRONT_SB_WIDTH",
-     "Front Safety Bevel Width",
-     "Enter the adjustment for the front safety bevel width.\nIncreasing this number will make "
-     "the front safety bevel heavier.",
-     false, "LBL_FRONT_SB_WIDTH", "FrontSafetyBevelDepthLabel", "Front Safety Bevel Width"},
-};
+using NSettingRows::TSettingRow;
+using NToolDetailRows::CarriesSupportNote;
 
 // The value boxes of the design: name, left, top.
 struct TBoxPlace {
@@ -338,48 +252,50 @@ void TToolDetailForm::CreateRows() {
     const NTool* tool = Tool();
     mLinked = tool != nullptr && IsLinkedTool(*tool);
     int labelTop = 311;
-    for (const TRow& row : kRowTable) {
-        QLineEdit* box = Box(row.box);
+    for (const TSettingRow& row : NToolDetailRows::ValueRows()) {
+        const int slot = row.place.slot;
+        QLineEdit* box = Box(row.control);
         if (row.labelKey != nullptr) {
-            auto* label = new QLabel(DetailText(row.labelText), this);
-            label->setObjectName(row.labelName);
+            auto* label = new QLabel(DetailText(row.label), this);
+            label->setObjectName(row.labelControl);
             label->setGeometry(8, labelTop, 260, 19);
             labelTop += 33;
-            mItems.push_back(new CLabelItem(row.labelKey, label, DetailText(row.labelText)));
-            if (row.slot == 14) {
+            mItems.push_back(new CLabelItem(row.labelKey, label, DetailText(row.label)));
+            if (slot == 14) {
                 mLengthLabel = label;
             } else {
                 mDepthLabels.push_back(label);
             }
         }
-        if (row.slot == 2 && mLinked) {
+        if (slot == 2 && mLinked) {
             // Follows the rimless shelf radius: no row of its own, but its name on the drawing.
             box->setEnabled(false);
-            auto* name = new CHelpBox(row.help);
-            name->SetTexts(DetailText(row.title), DetailText(row.helpText));
+            auto* name = new CHelpBox(row.helpKey);
+            name->SetTexts(DetailText(row.helpTitle), DetailText(row.help));
             mItems.push_back(name);
             mBoxNames.emplace_back(box, name);
             continue;
         }
-        auto* hint = new CHintLine(std::string("HNT_") + (row.key + 4), mStatusBar);
+        auto* hint = new CHintLine(row.hintKey, mStatusBar);
         hint->SetText(DetailText(row.hint));
         mItems.push_back(hint);
-        auto* help = new CHelpBox(row.help);
-        help->SetTexts(DetailText(row.title),
-                       DetailText(row.helpText) + (row.support ? DetailText(kSupport) : ""));
+        auto* help = new CHelpBox(row.helpKey);
+        help->SetTexts(
+            DetailText(row.helpTitle),
+            DetailText(row.help) + (CarriesSupportNote(row) ? DetailText(kSupport) : ""));
         mItems.push_back(help);
-        if (row.labelKey == nullptr && row.slot != 1) {
+        if (row.labelKey == nullptr && slot != 1) {
             mBoxNames.emplace_back(box, help);
         }
         TChangeCallback hook;
-        if (row.slot == 4) {
+        if (slot == 4) {
             hook = [this](QWidget*, uint16_t) { MirrorFrontRadius(); };
         }
-        auto* item = new CDoubleEditItem(row.key, box, &mBoundParams[static_cast<size_t>(row.slot)],
+        auto* item = new CDoubleEditItem(row.key, box, &mBoundParams[static_cast<size_t>(slot)],
                                          row.minimum, row.maximum, row.decimals, hint, help, hook);
         mItems.push_back(item);
-        mRowItems[static_cast<size_t>(row.slot)] = item;
-        if (row.slot == 9) {
+        mRowItems[static_cast<size_t>(slot)] = item;
+        if (slot == 9) {
             mSafetyBevelAngleHint = hint;
             mSafetyBevelAngleHelp = help;
         }
@@ -446,8 +362,8 @@ void TToolDetailForm::BindRows() {
         return;
     }
     const bool safetyBevel = tool->GetType() == NToolType::SafetyBevel;
-    for (const TRow& row : kRowTable) {
-        mBoundParams[static_cast<size_t>(row.slot)] = &(tool->*row.param);
+    for (const TSettingRow& row : NToolDetailRows::ValueRows()) {
+        mBoundParams[static_cast<size_t>(row.place.slot)] = &(tool->*row.toolNumber);
     }
     mBoundParams[1] = safetyBevel ? &tool->mFrontSafetyBevelAngle : &tool->mBevelZPosition;
 }

@@ -704,16 +704,13 @@ private slots:
         MaterialRig m(catalogue);
         NMaterial& material = catalogue.Material(1);
         for (const auto& row : NMaterialPages::GeneralRows()) {
-            for (int c = 0; c < 3; ++c) {
-                if (row.columns[c].key == nullptr || row.kind != NMaterialPages::TRowKind::Number) {
-                    continue;
-                }
-                auto* param =
-                    static_cast<NDoubleParam*>(material.FindValue(row.columns[c].parameter));
-                QVERIFY2(param != nullptr, row.columns[c].parameter);
-                auto* edit = static_cast<QLineEdit*>(m.Control(row.columns[c].key));
-                QCOMPARE(edit->text(), QString::number(param->GetValue(), 'f', row.decimals));
+            if (row.kind != NSettingRows::TKind::Number) {
+                continue;
             }
+            auto* param = static_cast<NDoubleParam*>(material.FindValue(row.parameter));
+            QVERIFY2(param != nullptr, row.parameter);
+            auto* edit = static_cast<QLineEdit*>(m.Control(row.key));
+            QCOMPARE(edit->text(), QString::number(param->GetValue(), 'f', row.decimals));
         }
         // A value with more decimals than its row shows stays as it is through commits.
         material.mRoughChuck.SetValue(6.04);
@@ -742,15 +739,13 @@ private slots:
         MaterialRig m(catalogue);
         const NMaterial& material = catalogue.Material(1);
         for (const auto& row : NMaterialPages::GeneralRows()) {
-            for (const auto& column : row.columns) {
-                if (column.key == nullptr || row.kind != NMaterialPages::TRowKind::Number) {
-                    continue;
-                }
-                auto* item = static_cast<CDoubleEditItem*>(m.General().FindItem(column.key));
-                auto* param = static_cast<NDoubleParam*>(material.FindValue(column.parameter));
-                QVERIFY2(item->GetMinimum() >= param->GetMin(), column.key);
-                QVERIFY2(item->GetMaximum() <= param->GetMax(), column.key);
+            if (row.kind != NSettingRows::TKind::Number) {
+                continue;
             }
+            auto* item = static_cast<CDoubleEditItem*>(m.General().FindItem(row.key));
+            auto* param = static_cast<NDoubleParam*>(material.FindValue(row.parameter));
+            QVERIFY2(item->GetMinimum() >= param->GetMin(), row.key);
+            QVERIFY2(item->GetMaximum() <= param->GetMax(), row.key);
         }
         // Below the chuck's minimum the edit refuses the value and keeps the focus.
         m.Focus("EDT_ROUGH_CHUCK");
