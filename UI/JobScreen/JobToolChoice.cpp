@@ -12,9 +12,11 @@
 #include <cmath>
 #include <limits>
 
+#include "UI/Items/CheckItems.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/ListItems.h"
+#include "UI/Items/NumberItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/JobScreen/JobControls.h"
 #include "UI/JobScreen/JobCycleInput.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "src/machine/NCoordinateSystem.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
