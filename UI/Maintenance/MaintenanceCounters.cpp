@@ -19,9 +19,9 @@
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/Items/PasswordUnit.h"
+#include "UI/Items/ScreenItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/Textitemunit.h"
-#include "UI/Maintenance/MaintenanceItems.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/ToolChoices.h"
@@ -64,7 +64,7 @@ QString Number(double value, int decimals) {
 
 }  // namespace
 
-TMaintenanceCounters::TMaintenanceCounters(TScreenContext& context, TMaintenanceItems& items,
+TMaintenanceCounters::TMaintenanceCounters(TScreenContext& context, TScreenItems& items,
                                            QWidget* owner, TStatusBar* bar)
     : mContext(context), mItems(items), mOwner(owner), mBar(bar) {}
 
@@ -105,7 +105,7 @@ void TMaintenanceCounters::ShowCurrentColumn() {
         mGrid->item(kLifeRow, mHighlightedColumn)->setBackground(Qt::white);
     }
     // The current item's column: 1 to 7 a tool life, 8 the vacuum, 9 the probe tips, else 0.
-    QWidget* control = mItems.current != nullptr ? mItems.current->GetControl() : nullptr;
+    QWidget* control = mItems.focused != nullptr ? mItems.focused->GetControl() : nullptr;
     int column = 0;
     for (int other = 1; other < kColumns && control != nullptr; ++other) {
         if (control == mLifeEdits[static_cast<size_t>(other)]) {

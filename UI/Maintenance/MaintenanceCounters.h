@@ -24,7 +24,7 @@ class QScrollBar;
 class QTableWidget;
 class QWidget;
 class TStatusBar;
-struct TMaintenanceItems;
+struct TScreenItems;
 struct TScreenContext;
 
 class TMaintenanceCounters {
@@ -42,7 +42,7 @@ public:
 
     // Over the screen's shared items (kept, not owned); the counters stand on `owner`, the key
     // focus is parked on `bar`.
-    TMaintenanceCounters(TScreenContext& context, TMaintenanceItems& items, QWidget* owner,
+    TMaintenanceCounters(TScreenContext& context, TScreenItems& items, QWidget* owner,
                          TStatusBar* bar);
     TMaintenanceCounters(const TMaintenanceCounters&) = delete;
     TMaintenanceCounters& operator=(const TMaintenanceCounters&) = delete;
@@ -114,7 +114,7 @@ private:
     void ParkFocus();
 
     TScreenContext& mContext;
-    TMaintenanceItems& mItems;
+    TScreenItems& mItems;
     QWidget* mOwner;
     TStatusBar* mBar;
     std::array<NDoubleParam*, kPositions> mToolLifeBindings{};

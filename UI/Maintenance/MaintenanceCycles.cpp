@@ -7,9 +7,9 @@
 #include "Misc/ProgramErrors.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/MessageItems.h"
+#include "UI/Items/ScreenItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Maintenance/MaintenanceCounters.h"
-#include "UI/Maintenance/MaintenanceItems.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Shell/Busyboxform.h"
 #include "src/cycles/wizards/NCalibrationCycle.h"
@@ -47,7 +47,7 @@ QString CycleCaption(const char* text) {
 
 }  // namespace
 
-TMaintenanceCycles::TMaintenanceCycles(TScreenContext& context, TMaintenanceItems& items,
+TMaintenanceCycles::TMaintenanceCycles(TScreenContext& context, TScreenItems& items,
                                        std::unique_ptr<TMaintenanceMachine> machine,
                                        TMaintenanceCounters& counters, QWidget* owner,
                                        TStatusBar* bar)

@@ -19,7 +19,7 @@ class QWidget;
 class TBusyBoxScreen;
 class TMaintenanceCounters;
 class TStatusBar;
-struct TMaintenanceItems;
+struct TScreenItems;
 struct TScreenContext;
 
 class TMaintenanceCycles : public NObserver {
@@ -38,7 +38,7 @@ public:
     // Over the screen's items (whose boxes the steps show) and counters (shown anew after a
     // cycle), kept, not owned; the busy box stands over `owner`, the key focus is parked on
     // `bar`. `machine` none: no cycle runs.
-    TMaintenanceCycles(TScreenContext& context, TMaintenanceItems& items,
+    TMaintenanceCycles(TScreenContext& context, TScreenItems& items,
                        std::unique_ptr<TMaintenanceMachine> machine, TMaintenanceCounters& counters,
                        QWidget* owner, TStatusBar* bar);
     // The program ends under a running cycle: it stops, and goes once its thread has ended.
@@ -88,7 +88,7 @@ private:
     void ParkFocus();
 
     TScreenContext& mContext;
-    TMaintenanceItems& mItems;
+    TScreenItems& mItems;
     std::unique_ptr<TMaintenanceMachine> mMachine;
     TMaintenanceCounters& mCounters;
     QWidget* mOwner;

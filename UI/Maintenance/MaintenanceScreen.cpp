@@ -142,14 +142,14 @@ bool TMaintenanceForm::event(QEvent* event) {
 void TMaintenanceForm::Activate() {
     mCounters->ClearHighlights();
     mCounters->Refresh();
-    if (mFocusFirstItem || mItems.current == nullptr) {
+    if (mFocusFirstItem || mItems.focused == nullptr) {
         mFocusFirstItem = false;
-        mItems.current = nullptr;
-        mItems.currentIndex = -1;
-        CLanguage::FindFocusedItem(mItems.items, mItems.current, mItems.currentIndex);
+        mItems.focused = nullptr;
+        mItems.focusedIndex = -1;
+        CLanguage::FindFocusedItem(mItems.items, mItems.focused, mItems.focusedIndex);
     }
-    if (mItems.current != nullptr) {
-        mItems.current->BeginEdit();
+    if (mItems.focused != nullptr) {
+        mItems.focused->BeginEdit();
     }
     mCounters->ShowCurrentColumn();
 }
@@ -177,20 +177,20 @@ bool TMaintenanceForm::eventFilter(QObject* watched, QEvent* event) {
 void TMaintenanceForm::ControlTouched(QWidget* control) {
     if (mCounters->IsTotal(control)) {
         // The total has no item: the touch only validates the current one.
-        if (mItems.current != nullptr) {
-            mItems.current->Validate();
+        if (mItems.focused != nullptr) {
+            mItems.focused->Validate();
         }
-    } else if (mItems.current == nullptr || mItems.current->Validate()) {
-        CLanguage::SelectItemOfControl(control, mItems.items, mItems.currentIndex, mItems.current);
-        if (mItems.current != nullptr) {
-            mItems.current->BeginEdit();
+    } else if (mItems.focused == nullptr || mItems.focused->Validate()) {
+        CLanguage::SelectItemOfControl(control, mItems.items, mItems.focusedIndex, mItems.focused);
+        if (mItems.focused != nullptr) {
+            mItems.focused->BeginEdit();
         }
     }
     mCounters->ShowCurrentColumn();
 }
 
 void TMaintenanceForm::HandleKey(uint16_t code) {
-    CLanguage::DispatchKey(code, mItems.items, mItems.currentIndex, mItems.current);
+    CLanguage::DispatchKey(code, mItems.items, mItems.focusedIndex, mItems.focused);
     if (code == 111) {
         update();
     } else {
@@ -219,8 +219,8 @@ bool TMaintenanceForm::LeaveScreen(bool validate) {
     if (mShowing) {
         return false;
     }
-    if (validate && mItems.current != nullptr) {
-        mItems.current->Validate();
+    if (validate && mItems.focused != nullptr) {
+        mItems.focused->Validate();
     }
     CLanguage::StoreItems(mItems.items);
     if (!Settings().Save()) {
@@ -228,8 +228,8 @@ bool TMaintenanceForm::LeaveScreen(bool validate) {
                     Settings().FilePath().c_str());
     }
     if (validate) {
-        mItems.current = nullptr;
-        mItems.currentIndex = -1;
+        mItems.focused = nullptr;
+        mItems.focusedIndex = -1;
         mFocusFirstItem = true;
     }
     return true;

@@ -19,9 +19,9 @@
 #include <memory>
 #include <string>
 
+#include "UI/Items/ScreenItems.h"
 #include "UI/Maintenance/MaintenanceCounters.h"
 #include "UI/Maintenance/MaintenanceCycles.h"
-#include "UI/Maintenance/MaintenanceItems.h"
 #include "UI/Maintenance/MaintenanceMachine.h"
 #include "UI/Shell/Blankscreen.h"
 #include "src/utils/core/NLog.h"
@@ -56,7 +56,7 @@ public:
     // validated first and no item stays current. Always true (the screen never refuses).
     bool LeaveScreen(bool validate = true);
     void ShowFeedRate();
-    CTextItem* GetCurrentItem() const { return mItems.current; }
+    CTextItem* GetCurrentItem() const { return mItems.focused; }
     CTextItem* FindItem(const std::string& key) const { return mItems.Find(key); }
 
 protected:
@@ -64,7 +64,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    CTextItem* HighlightedItem() const override { return mItems.current; }
+    CTextItem* HighlightedItem() const override { return mItems.focused; }
 
 private:
     NSetup& Settings() const;
@@ -74,7 +74,7 @@ private:
 
     TScreenContext& mContext;
     NLogSource mLog{"MaintenanceScreen"};
-    TMaintenanceItems mItems;
+    TScreenItems mItems;
     std::unique_ptr<TMaintenanceCounters> mCounters;
     std::unique_ptr<TMaintenanceCycles> mCycles;
     QLabel* mFeedRateLabel = nullptr;

@@ -12,13 +12,13 @@
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
+#include "UI/Items/ScreenItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Tools/ToolMachine.h"
 #include "UI/Tools/ToolPositions.h"
-#include "UI/Tools/ToolScreenItems.h"
 #include "UI/Tools/ToolStatus.h"
 #include "src/cycles/NToolChanger.h"
 #include "src/cycles/wizards/NCalibrationCycle.h"
@@ -44,7 +44,7 @@ const NLogSource& CycleLog() {
 
 }  // namespace
 
-TToolCycles::TToolCycles(TScreenContext& context, TToolScreenItems& items, TToolMachine* machine,
+TToolCycles::TToolCycles(TScreenContext& context, TScreenItems& items, TToolMachine* machine,
                          TToolPositions& positions, TToolStatus& status, QWidget* owner,
                          TEnableControls enableControls)
     : mContext(context),

@@ -21,7 +21,7 @@ class TToolMachine;
 class TToolPositions;
 class TToolStatus;
 struct TScreenContext;
-struct TToolScreenItems;
+struct TScreenItems;
 
 class TToolCycles : public NObserver {
 public:
@@ -35,7 +35,7 @@ public:
 
     // Over the screen's items, its positions and status (kept, not owned) and the machine as
     // the cycles see it (none: nothing moves). The busy box and the dialogs stand over `owner`.
-    TToolCycles(TScreenContext& context, TToolScreenItems& items, TToolMachine* machine,
+    TToolCycles(TScreenContext& context, TScreenItems& items, TToolMachine* machine,
                 TToolPositions& positions, TToolStatus& status, QWidget* owner,
                 TEnableControls enableControls);
     // A cycle still running is stopped and its thread joined before it goes with the screen.
@@ -94,7 +94,7 @@ private:
     void LetGo(NCycle* cycle);
 
     TScreenContext& mContext;
-    TToolScreenItems& mItems;
+    TScreenItems& mItems;
     TToolMachine* mMachine;
     TToolPositions& mPositions;
     TToolStatus& mStatus;

@@ -12,12 +12,12 @@
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/MessageItems.h"
+#include "UI/Items/ScreenItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/ToolChoices.h"
 #include "UI/Shell/ToolPictures.h"
-#include "UI/Tools/ToolScreenItems.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
 
@@ -67,7 +67,7 @@ QFont ChoiceFont(QFont font) {
 
 }  // namespace
 
-TToolPositions::TToolPositions(TScreenContext& context, TToolScreenItems& items)
+TToolPositions::TToolPositions(TScreenContext& context, TScreenItems& items)
     : mContext(context), mItems(items) {}
 
 TToolPositions::~TToolPositions() = default;

@@ -25,7 +25,7 @@ class QWidget;
 class TStatusBar;
 class TToolPicture;
 struct TScreenContext;
-struct TToolScreenItems;
+struct TScreenItems;
 
 // The controls of one position's column, and its two choice items.
 struct TToolColumn {
@@ -53,7 +53,7 @@ public:
         &TToolColumn::pick, &TToolColumn::setActive};
 
     // Over the screen's shared items, which the choices join (kept, not owned).
-    TToolPositions(TScreenContext& context, TToolScreenItems& items);
+    TToolPositions(TScreenContext& context, TScreenItems& items);
     ~TToolPositions();
     TToolPositions(const TToolPositions&) = delete;
     TToolPositions& operator=(const TToolPositions&) = delete;
@@ -93,7 +93,7 @@ private:
     void ShowToolPicture(int position);
 
     TScreenContext& mContext;
-    TToolScreenItems& mItems;
+    TScreenItems& mItems;
     std::vector<std::unique_ptr<CListGroup>> mStyleLists;
     std::unique_ptr<CListGroup> mTypeGroup;
     std::array<TToolColumn, kPositions> mColumns;

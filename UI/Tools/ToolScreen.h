@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "UI/Items/ScreenItems.h"
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Tools/ToolCycles.h"
 #include "UI/Tools/ToolMachine.h"
 #include "UI/Tools/ToolPositions.h"
-#include "UI/Tools/ToolScreenItems.h"
 #include "UI/Tools/ToolStatus.h"
 
 class NListOfTools;
@@ -115,7 +115,7 @@ private:
 
     TScreenContext& mContext;
     std::unique_ptr<TToolMachine> mMachine;
-    TToolScreenItems mItems;
+    TScreenItems mItems;
     std::unique_ptr<TToolStatus> mStatus;
     std::unique_ptr<TToolPositions> mPositions;
     std::unique_ptr<TToolCycles> mCycles;

@@ -12,11 +12,11 @@
 #include "Misc/ProgramErrors.h"
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/MessageItems.h"
+#include "UI/Items/ScreenItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
-#include "UI/Tools/ToolScreenItems.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/machine/parts/NCycleParts.h"
@@ -102,7 +102,7 @@ QString FormatReal(const QString& format, double value) {
 
 }  // namespace
 
-TToolStatus::TToolStatus(TScreenContext& context, TToolScreenItems& items, TStatusBar* bar,
+TToolStatus::TToolStatus(TScreenContext& context, TScreenItems& items, TStatusBar* bar,
                          QLabel* feedRate, TSteps steps)
     : mContext(context),
       mItems(items),

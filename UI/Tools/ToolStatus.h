@@ -16,7 +16,7 @@ class QPushButton;
 class QWidget;
 class TStatusBar;
 struct TScreenContext;
-struct TToolScreenItems;
+struct TScreenItems;
 
 namespace NShell {
 class TFormTimer;
@@ -41,7 +41,7 @@ public:
     };
 
     // Over the screen's shared items, its status bar and its feed-rate label (kept, not owned).
-    TToolStatus(TScreenContext& context, TToolScreenItems& items, TStatusBar* bar, QLabel* feedRate,
+    TToolStatus(TScreenContext& context, TScreenItems& items, TStatusBar* bar, QLabel* feedRate,
                 TSteps steps);
     TToolStatus(const TToolStatus&) = delete;
     TToolStatus& operator=(const TToolStatus&) = delete;
@@ -95,7 +95,7 @@ private:
     bool MayForceChuck(const char* what);
 
     TScreenContext& mContext;
-    TToolScreenItems& mItems;
+    TScreenItems& mItems;
     TStatusBar* mBar;
     QLabel* mFeedRateLabel;
     TSteps mSteps;

@@ -1,13 +1,13 @@
 #pragma once
-// What the maintenance screen's parts share: the screen's items in their order (the key focus
-// walks them, the translation exports them) and the item that holds the key focus. The form owns
-// it and hands it to each part.
+// What a screen's parts share of its items: the items in their order (the key focus walks them,
+// the translation exports them) and the item that holds the key focus. The form owns it and
+// hands it to each part.
 #include <string>
 #include <utility>
 
 #include "UI/Items/Textitemunit.h"
 
-struct TMaintenanceItems {
+struct TScreenItems {
     // Makes an item and appends it to the screen's items (which own it).
     template <typename T, typename... Args>
     T* Add(Args&&... args) {
@@ -26,6 +26,6 @@ struct TMaintenanceItems {
     }
 
     TItemList items;
-    CTextItem* current = nullptr;
-    int currentIndex = -1;
+    CTextItem* focused = nullptr;
+    int focusedIndex = -1;
 };
