@@ -136,12 +136,7 @@ void TMaterialList::BuildRows(QObject* filter) {
 void TMaterialList::BuildButtons(QWidget* owner) {
     auto button = [this, owner](const char* name, const char* caption, const char* key,
                                 QRect where) {
-        auto* made = new QPushButton(caption, owner);
-        made->setObjectName(name);
-        made->setGeometry(where);
-        made->setFocusPolicy(Qt::NoFocus);
-        mSelection.Add<CButtonItem>(key, made);
-        return made;
+        return AddMaterialButton(mSelection, owner, name, caption, key, where);
     };
     mAddButton =
         button("AddMaterialButton", "Add Material", "BTN_ADD_MATERIAL", QRect(96, 446, 150, 40));

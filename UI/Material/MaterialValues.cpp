@@ -154,12 +154,7 @@ void TMaterialValues::BuildParameterKeys() {
 void TMaterialValues::BuildButtons(QWidget* owner) {
     auto button = [this, owner](const char* name, const char* caption, const char* key,
                                 QRect where) {
-        auto* made = new QPushButton(caption, owner);
-        made->setObjectName(name);
-        made->setGeometry(where);
-        made->setFocusPolicy(Qt::NoFocus);
-        mSelection.Add<CButtonItem>(key, made);
-        return made;
+        return AddMaterialButton(mSelection, owner, name, caption, key, where);
     };
     mRestoreAllButton =
         button("RestoreAllButton", "Restore All", "BTN_RESTORE_ALL", QRect(906, 506, 102, 34));
