@@ -64,7 +64,8 @@ TPasswordForm::TPasswordForm(NSetup& setup, CLanguage* language, QWidget* parent
     mStatusBar->setObjectName("StatusBar");
     mStatusBar->setGeometry(0, 264, 347, 0);
     mStatusBar->setFocusPolicy(Qt::StrongFocus);
-    mKeypad = new TKeypadFrame(this);
+    // The lock's own keys never ask the lock.
+    mKeypad = new TKeypadFrame(this, nullptr);
     mKeypad->move(8, 84);
     for (uint16_t code :
          {NKeyCode::FieldUp, NKeyCode::FieldDown, NKeyCode::Help, NKeyCode::PlusMinus,

@@ -52,12 +52,13 @@ private:
 };
 
 // A one-shot worker ("Status Thread") that runs its task and then releases the wait form it was
-// given (the program's form by default). Made suspended; its destructor waits for its end.
+// given (a screen gives its context's; null: none). Made suspended; its destructor waits for its
+// end.
 class TStatusThread : public NThread {
 public:
     using TTask = std::function<void(TStatusThread& thread)>;
 
-    explicit TStatusThread(TStatusForm* form = TStatusForm::Program());
+    explicit TStatusThread(TStatusForm* form);
     ~TStatusThread() override;
 
     void SetCallback(TTask task) { mTask = std::move(task); }
