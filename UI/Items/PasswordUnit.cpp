@@ -22,8 +22,6 @@
 
 namespace {
 
-TPasswordForm* gProgram = nullptr;
-
 const NLogSource& PasswordLog() {
     static const NLogSource source("PasswordForm");
     return source;
@@ -110,18 +108,7 @@ TPasswordForm::TPasswordForm(NSetup& setup, CLanguage* language, QWidget* parent
 }
 
 TPasswordForm::~TPasswordForm() {
-    if (gProgram == this) {
-        gProgram = nullptr;
-    }
     CLanguage::DeleteItems(mItems);
-}
-
-TPasswordForm* TPasswordForm::Program() {
-    return gProgram;
-}
-
-void TPasswordForm::SetProgram(TPasswordForm* form) {
-    gProgram = form;
 }
 
 void TPasswordForm::Guard(const QObject* screen, int32_t NSetup::*protect, bool withOwned) {

@@ -30,10 +30,6 @@ public:
     QLabel* GetStatus() const { return mStatus; }
     NShell::TFormTimer* GetStatusTimer() const { return mStatusTimer; }
 
-    // The program's one wait form (null until the start-up made it).
-    static TStatusForm* Program();
-    static void SetProgram(TStatusForm* form);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
