@@ -33,15 +33,13 @@ TProgramForms::TProgramForms(TShutdownActions& actions, TScreenRegistry& registr
     }
     registry.LogUnbuilt();
     mStatus = std::make_unique<TStatusForm>();
-    TStatusForm::SetProgram(mStatus.get());
     context.waitForm = mStatus.get();
     mBusyBox = std::make_unique<TBusyBoxScreen>(language);
     mShutdown = std::make_unique<TShutdownForm>(actions, mBusyBox.get(), language);
     mShutdown->InstallAsCloseQuestion();
     mPassword = std::make_unique<TPasswordForm>(settings, language);
-    // The keypads ask the program's lock; the screens the context's, which guards each
-    // registered screen made from now on by its entry's protect setting.
-    TPasswordForm::SetProgram(mPassword.get());
+    // The screens made from now on are handed it through the context: it guards each registered
+    // screen by its entry's protect setting, and their keypads ask it.
     context.accessLock = mPassword.get();
     mContext = &context;
     for (const std::string& name : DialogsNotBuilt()) {
@@ -52,11 +50,9 @@ TProgramForms::TProgramForms(TShutdownActions& actions, TScreenRegistry& registr
 TProgramForms::~TProgramForms() {
     mContext->accessLock = nullptr;
     mContext->waitForm = nullptr;
-    TPasswordForm::SetProgram(nullptr);
     mPassword.reset();
     mShutdown.reset();
     mBusyBox.reset();
-    TStatusForm::SetProgram(nullptr);
     mStatus.reset();
     mBaseForm.reset();
     mMainForm = nullptr;

@@ -303,7 +303,7 @@ void TCalibrateToolSizeForm::CreateToolPanel() {
                                "You are attempting a large adjustment\nto a calibration "
                                "value.\nPlease check the value entered.");
 
-    mKeypad = new TKeypadFrame(this);
+    mKeypad = new TKeypadFrame(this, mContext.accessLock);
     mKeypad->setGeometry(107, 328, TKeypadFrame::kWidth, TKeypadFrame::kHeight);
 }
 

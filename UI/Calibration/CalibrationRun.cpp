@@ -278,7 +278,7 @@ void TCalibrationForm::AnswerWaitingStep(int32_t wizardId, int32_t step) {
             return;
         }
         TSpindleRefToChuckForm dialog(&wizard->mXMeasurement, &wizard->mYMeasurement,
-                                      mContext.Language(), this);
+                                      mContext.Language(), this, mContext.accessLock);
         if (dialog.exec() != QDialog::Accepted) {
             // Esc stops the cycle as Cancel in a prompt does.
             mCycle->Stop();

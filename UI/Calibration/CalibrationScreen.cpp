@@ -51,7 +51,7 @@ using namespace calibration_rows;
 
 TCalibrationForm::TCalibrationForm(TScreenContext& context,
                                    std::unique_ptr<TCalibrationMachine> machine, QWidget* owner)
-    : TBlankForm(owner, 10), mContext(context), mMachine(std::move(machine)) {
+    : TBlankForm(owner, 10, context.accessLock), mContext(context), mMachine(std::move(machine)) {
     SetSettings(mContext.settings);
     setWindowTitle("Calibration Screen");
     setObjectName("CalibrationForm");

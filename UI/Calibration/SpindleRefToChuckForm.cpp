@@ -59,7 +59,8 @@ bool Edits(uint16_t code) {
 }  // namespace
 
 TSpindleRefToChuckForm::TSpindleRefToChuckForm(NDoubleParam* x, NDoubleParam* y,
-                                               CLanguage* language, QWidget* owner)
+                                               CLanguage* language, QWidget* owner,
+                                               TPasswordForm* accessLock)
     : QDialog(owner), mLanguage(language) {
     setObjectName("SpindleRefToChuckForm");
     setWindowTitle("Calibrate Tool Size");
@@ -94,7 +95,7 @@ TSpindleRefToChuckForm::TSpindleRefToChuckForm(NDoubleParam* x, NDoubleParam* y,
                     mYEdit, &mY, y, &mYEntered, 80);
     mItems.push_back(new CLabelItem("LBL_INSTRUCTIONS", instructions));
 
-    mKeypad = new TKeypadFrame(this);
+    mKeypad = new TKeypadFrame(this, accessLock);
     mKeypad->setGeometry(202, 174, TKeypadFrame::kWidth, TKeypadFrame::kHeight);
     for (CTextItem* item : mItems) {
         item->SetSection(kSection);

@@ -19,6 +19,7 @@ class CLanguage;
 class NDoubleParam;
 class QLineEdit;
 class TKeypadFrame;
+class TPasswordForm;
 class TStatusBar;
 
 class TSpindleRefToChuckForm : public QDialog {
@@ -26,9 +27,10 @@ public:
     static constexpr const char* kSection = "Spindle Ref To Chuck";
 
     // Either parameter may be null: its edit takes no keys. `language`: what the dialog
-    // translates into (none: its English texts).
+    // translates into (none: its English texts). `accessLock`: what its keypad asks before a
+    // key that changes a value (none: every key passes).
     TSpindleRefToChuckForm(NDoubleParam* x, NDoubleParam* y, CLanguage* language,
-                           QWidget* owner = nullptr);
+                           QWidget* owner = nullptr, TPasswordForm* accessLock = nullptr);
     ~TSpindleRefToChuckForm() override;
 
     void RegisterTexts();

@@ -79,7 +79,7 @@ TDiagnosticsForm::TDiagnosticsForm(TScreenContext& context,
                                    std::unique_ptr<TDiagnosticsMachine> machine, QWidget* owner,
                                    std::function<void()> materialRowsReload,
                                    const TDiagnosticsLinks* links)
-    : TBlankForm(owner, 5), mContext(context), mMachine(std::move(machine)) {
+    : TBlankForm(owner, 5, context.accessLock), mContext(context), mMachine(std::move(machine)) {
     mControls = std::make_unique<TDiagnosticsControls>(
         *this, [this](const TDiagnosticsOutput& output) { mOutputs->ClickOutput(output); });
     mRefresh = std::make_unique<TDiagnosticsRefresh>(*this, mMachine.get());

@@ -55,7 +55,8 @@ bool AsksTheLock(uint16_t code) {
 
 }  // namespace
 
-TKeypadFrame::TKeypadFrame(QWidget* parent) : QFrame(parent) {
+TKeypadFrame::TKeypadFrame(QWidget* parent, TPasswordForm* accessLock)
+    : QFrame(parent), mAccessLock(accessLock) {
     setObjectName("Keypad");
     setFixedSize(kWidth, kHeight);
     const int rows[4] = {0, 46, 92, 138};
@@ -140,8 +141,7 @@ QObject* TKeypadFrame::Owner() const {
 
 void TKeypadFrame::Press(uint16_t code, uint32_t pressedMs) {
     if (AsksTheLock(code)) {
-        TPasswordForm* lock = TPasswordForm::Program();
-        if (lock != nullptr && !lock->CheckAccess(Owner(), false)) {
+        if (mAccessLock != nullptr && !mAccessLock->CheckAccess(Owner(), false)) {
             return;
         }
     }
@@ -177,8 +177,7 @@ void TKeypadFrame::HandleKey(int code, uint32_t pressedMs) {
         Press(mapped->second, pressedMs);
         return;
     }
-    TPasswordForm* lock = TPasswordForm::Program();
-    if (lock != nullptr && !lock->CheckAccess(Owner(), false)) {
+    if (mAccessLock != nullptr && !mAccessLock->CheckAccess(Owner(), false)) {
         return;
     }
     const bool letter = (code >= NKeyCode::LetterA && code <= NKeyCode::LetterZ) ||

@@ -3,7 +3,8 @@
 // the keypad (the screen or panel it sits in), which hands it to the language manager's key
 // dispatch and so to the focused item. Keys that change a value (digits, clear, increment,
 // decrement, plus/minus, letters and blanks from the physical keyboard) first ask the access
-// lock whether the keypad's screen may be edited, and post nothing when it may not.
+// lock the keypad was handed whether the keypad's screen may be edited, and post nothing when it
+// may not.
 
 #include <QFrame>
 #include <cstdint>
@@ -14,6 +15,7 @@ class CAlternateCaptionItem;
 class CLanguage;
 class QKeyEvent;
 class QPushButton;
+class TPasswordForm;
 
 class TKeypadFrame : public QFrame {
 public:
@@ -21,7 +23,9 @@ public:
     static constexpr int kHeight = 172;
     static constexpr const char* kSection = "Keypad";
 
-    explicit TKeypadFrame(QWidget* parent);
+    // `accessLock`: what the keys that change a value ask first (kept, not owned; null: no lock,
+    // every key passes). The screen's context hands it; the lock's own keypad has none.
+    TKeypadFrame(QWidget* parent, TPasswordForm* accessLock);
     ~TKeypadFrame() override;
 
     // Translates the keypad's captions under "Keypad" into the language of its form (none:
@@ -54,6 +58,7 @@ private:
     // The screen the keypad belongs to, for the access question.
     QObject* Owner() const;
 
+    TPasswordForm* mAccessLock;
     TItemList mItems;
     CAlternateCaptionItem* mPeriodItem = nullptr;
     CAlternateCaptionItem* mPlusMinusItem = nullptr;

@@ -22,8 +22,6 @@
 
 namespace {
 
-TPasswordForm* gProgram = nullptr;
-
 const NLogSource& PasswordLog() {
     static const NLogSource source("PasswordForm");
     return source;
@@ -64,7 +62,8 @@ TPasswordForm::TPasswordForm(NSetup& setup, CLanguage* language, QWidget* parent
     mStatusBar->setObjectName("StatusBar");
     mStatusBar->setGeometry(0, 264, 347, 0);
     mStatusBar->setFocusPolicy(Qt::StrongFocus);
-    mKeypad = new TKeypadFrame(this);
+    // The lock's own keys never ask the lock.
+    mKeypad = new TKeypadFrame(this, nullptr);
     mKeypad->move(8, 84);
     for (uint16_t code :
          {NKeyCode::FieldUp, NKeyCode::FieldDown, NKeyCode::Help, NKeyCode::PlusMinus,
@@ -109,18 +108,7 @@ TPasswordForm::TPasswordForm(NSetup& setup, CLanguage* language, QWidget* parent
 }
 
 TPasswordForm::~TPasswordForm() {
-    if (gProgram == this) {
-        gProgram = nullptr;
-    }
     CLanguage::DeleteItems(mItems);
-}
-
-TPasswordForm* TPasswordForm::Program() {
-    return gProgram;
-}
-
-void TPasswordForm::SetProgram(TPasswordForm* form) {
-    gProgram = form;
 }
 
 void TPasswordForm::Guard(const QObject* screen, int32_t NSetup::*protect, bool withOwned) {

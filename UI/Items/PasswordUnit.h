@@ -33,10 +33,6 @@ public:
     TPasswordForm(NSetup& setup, CLanguage* language, QWidget* parent = nullptr);
     ~TPasswordForm() override;
 
-    // The program's access lock, which the keypads ask.
-    static TPasswordForm* Program();
-    static void SetProgram(TPasswordForm* form);
-
     // Guards `screen` while the setting `protect` (a member of the settings) is on; with
     // `withOwned` the objects it owns (the tool screen's detail dialogs) too. Until Unguard.
     void Guard(const QObject* screen, int32_t NSetup::*protect, bool withOwned = false);

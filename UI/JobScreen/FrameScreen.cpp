@@ -72,7 +72,7 @@ constexpr int kRowHeight = 50;
 }  // namespace
 
 TFrameForm::TFrameForm(TScreenContext& context, QWidget* owner)
-    : TBlankForm(owner), mContext(context) {
+    : TBlankForm(owner, context.accessLock), mContext(context) {
     SetSettings(mContext.settings);
     setWindowTitle("Frame Screen");
     setObjectName("FrameForm");

@@ -71,7 +71,7 @@ void ApplyJobDefaults(NJob& job, const NSetup& setup) {
 
 TJobForm::TJobForm(TScreenContext& context, TJobEnvironment& environment, QWidget* owner,
                    bool fullInstance)
-    : TBlankForm(owner), mState(&context, environment, fullInstance) {
+    : TBlankForm(owner, context.accessLock), mState(&context, environment, fullInstance) {
     mTicks = [] { return static_cast<uint32_t>(NUtils::NClock::GetMicroseconds() / 1000); };
     mState.session = context.session;
     if (mState.session == nullptr) {

@@ -42,7 +42,7 @@
 
 TMaintenanceForm::TMaintenanceForm(TScreenContext& context,
                                    std::unique_ptr<TMaintenanceMachine> machine, QWidget* owner)
-    : TBlankForm(owner), mContext(context) {
+    : TBlankForm(owner, context.accessLock), mContext(context) {
     SetSettings(mContext.settings);
     setWindowTitle("Maintenance Screen");
     setObjectName("MaintenanceForm");

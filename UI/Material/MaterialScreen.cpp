@@ -55,7 +55,7 @@ const NLogSource& MaterialLog() {
 }  // namespace
 
 TMaterialForm::TMaterialForm(TScreenContext& context, QWidget* owner)
-    : TBlankForm(owner), mContext(context) {
+    : TBlankForm(owner, context.accessLock), mContext(context) {
     SetSettings(mContext.settings);
     setWindowTitle("Material Screen");
     setObjectName("MaterialForm");

@@ -64,7 +64,7 @@ const TSetupLinks& NoLinks() {
 
 TSetupForm::TSetupForm(TScreenContext& context, std::unique_ptr<TSetupMachine> machine,
                        const TSetupLinks* links, QWidget* owner)
-    : TBlankForm(owner),
+    : TBlankForm(owner, context.accessLock),
       mContext(context),
       mLinks(links != nullptr ? *links : NoLinks()),
       mMachine(std::move(machine)) {

@@ -122,9 +122,11 @@ void TBlankForm::SetBorderIcons() {
     setWindowFlags(flags);
 }
 
-TBlankForm::TBlankForm(QWidget* owner) : TBlankForm(owner, kBasePanels) {}
+TBlankForm::TBlankForm(QWidget* owner, TPasswordForm* accessLock)
+    : TBlankForm(owner, kBasePanels, accessLock) {}
 
-TBlankForm::TBlankForm(QWidget* owner, int panels) : QWidget(owner, Qt::Window) {
+TBlankForm::TBlankForm(QWidget* owner, int panels, TPasswordForm* accessLock)
+    : QWidget(owner, Qt::Window) {
     setWindowTitle(kCaption);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -142,7 +144,7 @@ TBlankForm::TBlankForm(QWidget* owner, int panels) : QWidget(owner, Qt::Window) 
     barFont.setPixelSize(12);
     mStatusBar->setFont(barFont);
 
-    mKeypad = new TKeypadFrame(this);
+    mKeypad = new TKeypadFrame(this, accessLock);
     // At 692 the keypad's right column would reach 2 pixels past the client area; it ends at the
     // form's right edge instead.
     mKeypad->setGeometry(std::min(692, kClientWidth - TKeypadFrame::kWidth), 545,

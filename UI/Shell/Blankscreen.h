@@ -15,6 +15,7 @@ class QKeyEvent;
 class QLabel;
 class QRect;
 class TKeypadFrame;
+class TPasswordForm;
 class TStatusBar;
 
 namespace NShell {
@@ -30,7 +31,9 @@ public:
     static constexpr int kClientHeight = 742;
     static constexpr const char* kCaption = "Blank Form";
 
-    explicit TBlankForm(QWidget* owner = nullptr);
+    // `accessLock`: what the form's keypad asks before a key that changes a value (kept, not
+    // owned; none: every key passes): a screen hands its context's.
+    explicit TBlankForm(QWidget* owner = nullptr, TPasswordForm* accessLock = nullptr);
     ~TBlankForm() override;
 
     // A keypad key reached the screen; the plain base form does nothing with it.
@@ -82,7 +85,7 @@ protected:
     // window of the program.
     void MinimiseWithTheProgram() { mMinimisesProgram = true; }
     // For screens with more panels than the base form's five.
-    TBlankForm(QWidget* owner, int panels);
+    TBlankForm(QWidget* owner, int panels, TPasswordForm* accessLock = nullptr);
 
     // The parts the main screens share, made here once. The status bar's five panels at the
     // screens' widths: version 100, hint 560, feed rate, link and one spare 50 pixels each.

@@ -2,21 +2,8 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <atomic>
 
 #include "UI/Shell/FormTimer.h"
-
-namespace {
-std::atomic<TStatusForm*> gProgramForm{nullptr};
-}
-
-TStatusForm* TStatusForm::Program() {
-    return gProgramForm.load();
-}
-
-void TStatusForm::SetProgram(TStatusForm* form) {
-    gProgramForm.store(form);
-}
 
 TStatusForm::TStatusForm(QWidget* owner)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog) {
@@ -34,10 +21,7 @@ TStatusForm::TStatusForm(QWidget* owner)
     connect(mStatusTimer, &QTimer::timeout, this, [this] { Poll(); });
 }
 
-TStatusForm::~TStatusForm() {
-    TStatusForm* self = this;
-    gProgramForm.compare_exchange_strong(self, nullptr);
-}
+TStatusForm::~TStatusForm() = default;
 
 void TStatusForm::Release() {
     std::lock_guard<std::mutex> lock(mLock);

@@ -30,10 +30,6 @@ public:
     QLabel* GetStatus() const { return mStatus; }
     NShell::TFormTimer* GetStatusTimer() const { return mStatusTimer; }
 
-    // The program's one wait form (null until the start-up made it).
-    static TStatusForm* Program();
-    static void SetProgram(TStatusForm* form);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
@@ -52,12 +48,13 @@ private:
 };
 
 // A one-shot worker ("Status Thread") that runs its task and then releases the wait form it was
-// given (the program's form by default). Made suspended; its destructor waits for its end.
+// given (a screen gives its context's; null: none). Made suspended; its destructor waits for its
+// end.
 class TStatusThread : public NThread {
 public:
     using TTask = std::function<void(TStatusThread& thread)>;
 
-    explicit TStatusThread(TStatusForm* form = TStatusForm::Program());
+    explicit TStatusThread(TStatusForm* form);
     ~TStatusThread() override;
 
     void SetCallback(TTask task) { mTask = std::move(task); }

@@ -195,7 +195,7 @@ TToolDetailForm::TToolDetailForm(TScreenContext& context, NListOfTools* tools, i
     if (panels.size() > TStatusBar::kHintPanel) {
         panels[TStatusBar::kHintPanel]->setMaximumWidth(mStatusBar->width());
     }
-    mKeypad = new TKeypadFrame(this);
+    mKeypad = new TKeypadFrame(this, mContext.accessLock);
     mKeypad->setObjectName("Keypad");
     mKeypad->setGeometry(330, 306, TKeypadFrame::kWidth, TKeypadFrame::kHeight);
     mRestoreButton = new QPushButton(DetailText("Restore Defaults"), this);

@@ -59,7 +59,9 @@ QString Text(const char* text) {
 }  // namespace
 
 TToolForm::TToolForm(TScreenContext& context, std::unique_ptr<TToolMachine> machine, QWidget* owner)
-    : TBlankForm(owner, kPanels), mContext(context), mMachine(std::move(machine)) {
+    : TBlankForm(owner, kPanels, context.accessLock),
+      mContext(context),
+      mMachine(std::move(machine)) {
     SetSettings(mContext.settings);
     setWindowTitle("Tool Screen");
     setObjectName("ToolForm");

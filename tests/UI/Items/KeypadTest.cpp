@@ -23,7 +23,7 @@ private slots:
 
     void EachKeyPostsItsCode() {
         auto form = uitest::ShownForm();
-        TKeypadFrame keypad(form.get());
+        TKeypadFrame keypad(form.get(), nullptr);
         uitest::KeyRecorder keys(form.get());
         const std::vector<int> codes = {55, 56, 57, 52, 53,  54, 49, 50, 51, 37,
                                         48, 39, 27, 46, 109, 13, 38, 40, 111};
@@ -59,7 +59,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(std::vector<int>, posted);
         auto form = uitest::ShownForm();
-        TKeypadFrame keypad(form.get());
+        TKeypadFrame keypad(form.get(), nullptr);
         uitest::KeyRecorder keys(form.get());
         keypad.HandleKey(code);
         QCOMPARE(keys.Take(), posted);
@@ -72,11 +72,10 @@ private slots:
         setup.SetDataFolder(dir.Path());
         setup.Load();
         TPasswordForm lock(setup, nullptr);
-        TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         auto form = uitest::ShownForm();
         lock.Guard(form.get(), &NSetup::ProtectSetup);
-        TKeypadFrame keypad(form.get());
+        TKeypadFrame keypad(form.get(), &lock);
         uitest::KeyRecorder keys(form.get());
         keypad.Key(55)->click();
         QCOMPARE(script.GetShownCount(), 1);
@@ -92,14 +91,13 @@ private slots:
         script.Type("640158");
         keypad.Key(46)->click();
         QCOMPARE(keys.Take(), std::vector<int>{46});
-        TPasswordForm::SetProgram(nullptr);
     }
 
     void PlusMinusKeyShowsThePeriodOnRequest() {
         CLanguage language;
         language.SetLanguageSource([] { return 0; });
         auto form = uitest::ShownForm();
-        TKeypadFrame keypad(form.get());
+        TKeypadFrame keypad(form.get(), nullptr);
         uitest::KeyRecorder keys(form.get());
         keypad.TranslateTexts(&language);
         QPushButton* key = keypad.Key(109);
@@ -117,7 +115,7 @@ private slots:
 
     void EnableKeysCoversEveryKey() {
         auto form = uitest::ShownForm();
-        TKeypadFrame keypad(form.get());
+        TKeypadFrame keypad(form.get(), nullptr);
         keypad.EnableKeys(false);
         const auto keys = keypad.findChildren<QPushButton*>();
         QCOMPARE(keys.size(), 19);

@@ -46,10 +46,7 @@ private slots:
         NUtils::NClock::SetSpeed(1.0);
         mSaved = NSetup::Program();
     }
-    void cleanup() {
-        TPasswordForm::SetProgram(nullptr);
-        NSetup::Program() = mSaved;
-    }
+    void cleanup() { NSetup::Program() = mSaved; }
 
     // 30 uses of material 1 and 10 of material 2 by the tool at position 1; 20 of material 1 by
     // the tool at position 3: the shares per material, of all cycles, and the counts.
@@ -255,10 +252,10 @@ private slots:
         NSetup::Program().CycleTotalCount = 30;
         NSetup& settings = NSetup::Program();
         TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         settings.ProtectMaint = 1;
         MaintenanceRig maintenance;
+        maintenance.rig->context.accessLock = &lock;
         TMaintenanceForm* screen = maintenance.Show();
         script.Type("<");
         screen->Counters().ClearMaterialStatsButton()->click();
@@ -315,10 +312,10 @@ private slots:
         tool->mToolLife.SetValue(300.0);
         NSetup& settings = NSetup::Program();
         TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         settings.ProtectMaint = 1;
         MaintenanceRig maintenance;
+        maintenance.rig->context.accessLock = &lock;
         TMaintenanceForm* screen = maintenance.Show();
         script.Type("<");
         screen->GetKeypad()->HandleKey('5');

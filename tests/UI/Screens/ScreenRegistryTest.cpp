@@ -208,12 +208,12 @@ private slots:
     void EachProtectedScreensKeysAskForTheAccessCode() {
         NSetup& settings = NSetup::Program();
         TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         {
             jobtest::FakeEnvironment environment;
             uitest::ScriptedBoxes boxes;
             screentest::ScreenRig rig(environment);
+            rig.context.accessLock = &lock;
             const std::pair<TScreenId, int32_t NSetup::*> screens[] = {
                 {TScreenId::Frame, &NSetup::ProtectFrame},
                 {TScreenId::Calibration, &NSetup::ProtectCalibration},
@@ -231,7 +231,6 @@ private slots:
                 settings.*protect = 1;
             }
         }
-        TPasswordForm::SetProgram(nullptr);
     }
 
     // A cycle holds the job: the job screen is not left, and its column greys with the editing

@@ -22,15 +22,13 @@
 
 namespace screentest {
 
-// A context over the program's settings, the current language, and the program's access lock
-// and wait form as the test set them before: a screen made outside the registry keeps a job
-// session of its own, has no navigator and no machine.
+// A context over the program's settings and the current language: a screen made outside the
+// registry keeps a job session of its own, has no navigator and no machine; no access lock and
+// no wait form unless the test sets its own in the context before it makes a screen.
 inline TScreenContext ProgramContext() {
     TScreenContext context;
     context.settings = &NSetup::Program();
     context.language = [] { return CLanguage::Current(); };
-    context.accessLock = TPasswordForm::Program();
-    context.waitForm = TStatusForm::Program();
     return context;
 }
 

@@ -22,7 +22,8 @@ namespace {
 // 1. The screen: a TBlankForm over the context it is handed; no global.
 class TJobNumberForm : public TBlankForm {
 public:
-    explicit TJobNumberForm(TScreenContext& context) : mContext(context) {
+    explicit TJobNumberForm(TScreenContext& context)
+        : TBlankForm(nullptr, context.accessLock), mContext(context) {
         mNumber = new QLabel(this);
         mNumber->setObjectName("JobNumberLabel");
         mNumber->setGeometry(20, 20, 300, 30);

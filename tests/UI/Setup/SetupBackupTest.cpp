@@ -56,13 +56,15 @@ struct BackupRig {
     TSetupForm* screen = nullptr;
     int quits = 0;
 
-    BackupRig() {
+    // `accessLock`: the lock the screen is handed (none: every hand-over passes).
+    explicit BackupRig(TPasswordForm* accessLock = nullptr) {
         fs::current_path(data.Path());
         fs::create_directories("setup");
         // No USB drive unless a test mounts one.
         testsupport::WriteFile(data / "mounts", "");
         NUtils::SetUsbDriveSettings({data / "mounts", data / "sys", data / "media"});
         rig = std::make_unique<screentest::ScreenRig>(environment);
+        rig->context.accessLock = accessLock;
         screen = rig->Show<TSetupForm>(TScreenId::Setup);
         screen->Backup().SetBackupClock([] { return NBackup::TStamp{2015, 6, 12, 14, 30}; });
         screen->Backup().SetQuit([this] { ++quits; });
@@ -432,13 +434,12 @@ private slots:
         NSetup& settings = NSetup::Program();
         settings.ProtectSetup = 1;
         TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         for (int i = 0; i < 3; ++i) {
             script.Type("<");
         }
         {
-            BackupRig r;
+            BackupRig r(&lock);
             MountStick(r);
             Write("backups/TarvoBackup_2015-06-12_0900_SN1.zip", "z");
             Write(r.data / "media/stick/Jobs/0101.job", "new");
@@ -457,7 +458,6 @@ private slots:
             QVERIFY(!fs::exists("installed"));
             QCOMPARE(r.quits, 0);
         }
-        TPasswordForm::SetProgram(nullptr);
     }
 
     // The Enter that confirms the access code ends at the lock: the restore chooser opened
@@ -468,12 +468,11 @@ private slots:
         NSetup::CopyText(settings.Password, sizeof settings.Password,
                          NAccessCodes::HashPassword("640158"));
         TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         script.Type("640158");
         KeyAfterTheCode enter(lock);
         {
-            BackupRig r;
+            BackupRig r(&lock);
             Write("backups/TarvoBackup_2015-06-12_0900_SN1.zip", "z");
             bool chooser = false;
             QTimer leave;
@@ -491,7 +490,6 @@ private slots:
             QVERIFY(r.boxes.Shown().empty());
             QCOMPARE(r.quits, 0);
         }
-        TPasswordForm::SetProgram(nullptr);
     }
 
     // Internet Update logs in with the configured accounts and shows the server's versions; Close

@@ -32,10 +32,7 @@ private slots:
         NUtils::NClock::SetSpeed(1.0);
         mSaved = NSetup::Program();
     }
-    void cleanup() {
-        TPasswordForm::SetProgram(nullptr);
-        NSetup::Program() = mSaved;
-    }
+    void cleanup() { NSetup::Program() = mSaved; }
 
     void EveryPageFitsInEachLanguage_data() { uitest::AddLanguageRows(false); }
     void EveryPageFitsInEachLanguage() {

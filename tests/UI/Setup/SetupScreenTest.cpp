@@ -54,10 +54,12 @@ struct SetupRig {
     TSetupForm* screen = nullptr;
     int restarts = 0;
 
-    explicit SetupRig(CLanguage* language = nullptr) {
+    // `accessLock`: the lock the screen is handed (none: every change passes).
+    explicit SetupRig(CLanguage* language = nullptr, TPasswordForm* accessLock = nullptr) {
         if (language != nullptr) {
             rig.context.language = [language] { return language; };
         }
+        rig.context.accessLock = accessLock;
         rig.parts.setup.restartHostLink = [this] { ++restarts; };
         rig.parts.setup.ownAddress = [] { return std::string("10.1.2.3"); };
         screen = rig.Show<TSetupForm>(TScreenId::Setup);
@@ -132,10 +134,7 @@ private slots:
         NUtils::NClock::SetSpeed(1.0);
         mSaved = NSetup::Program();
     }
-    void cleanup() {
-        TPasswordForm::SetProgram(nullptr);
-        NSetup::Program() = mSaved;
-    }
+    void cleanup() { NSetup::Program() = mSaved; }
 
     // Its Job entry stores and leads back. Without a tool catalogue the material and tool
     // choices have nothing to list and their settings come back as they were.
@@ -337,12 +336,11 @@ private slots:
     void TheProtectGuardAsksWhereItShould() {
         NSetup& settings = NSetup::Program();
         TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         settings.ProtectSetup = 1;
         settings.Automation = 0;
         settings.EyeToggle = 0;
-        SetupRig setup;
+        SetupRig setup(nullptr, &lock);
         auto* automation = static_cast<QCheckBox*>(setup.Control("CHK_AUTOMATION"));
         automation->show();
         setup.Touch("CHK_AUTOMATION");
@@ -380,10 +378,9 @@ private slots:
     void TheDropDownsChoiceNeedsTheAccessLock() {
         NSetup& settings = NSetup::Program();
         TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         settings.ProtectSetup = 1;
-        SetupRig setup;
+        SetupRig setup(nullptr, &lock);
         setup.Page(TSetupForm::kSettingsPage);
         const NSettingRows::TBuiltRow* row = setup.screen->Row("CBX_CHUCK_TYPE");
         auto* combo = static_cast<QComboBox*>(row->control);
@@ -528,7 +525,6 @@ private slots:
         QFETCH(int, after);
         NSetup& settings = NSetup::Program();
         TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         const NAccessCodes::NServiceValues values = settings.ServiceValues();
         script.Add([&] {
@@ -537,7 +533,7 @@ private slots:
         });
         settings.ProtectSetup = 1;
         settings.Language = before;
-        SetupRig setup;
+        SetupRig setup(nullptr, &lock);
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(setup.screen, &activate);
         setup.Touch("LST_LANGUAGE");

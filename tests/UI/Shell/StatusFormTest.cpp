@@ -18,12 +18,11 @@ private slots:
 
     void StaysUpWhileTheTaskRunsAndClosesAfterIt() {
         TStatusForm form;
-        TStatusForm::SetProgram(&form);
         std::atomic<bool> finish{false};
         std::atomic<bool> ended{false};
         bool shownWhileRunning = false;
         {
-            TStatusThread worker;
+            TStatusThread worker(&form);
             form.GetStatus()->setText("Saving the backup");
             worker.SetCallback([&](TStatusThread&) {
                 while (!finish.load()) {
@@ -42,7 +41,6 @@ private slots:
         }
         QVERIFY(shownWhileRunning);
         QVERIFY(!form.GetStatusTimer()->isActive());
-        TStatusForm::SetProgram(nullptr);
     }
 
     // Escape and the window's close leave the form up while the task runs: the screens wait

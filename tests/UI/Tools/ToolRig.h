@@ -77,8 +77,11 @@ struct ToolRig {
     TToolForm* screen = nullptr;
 
     // `pictures`: small pictures of the test's own; `shipped`: the pictures the program ships.
+    // `accessLock`: the lock the screen is handed (none: every change passes).
+    ToolRig(const std::vector<TInstalled>& installed, TPasswordForm* accessLock)
+        : ToolRig(installed, false, false, accessLock) {}
     explicit ToolRig(const std::vector<TInstalled>& installed, bool pictures = false,
-                     bool shipped = false) {
+                     bool shipped = false, TPasswordForm* accessLock = nullptr) {
         setupSystem.SetBaseFolder(dir.Path() + "/");
         tools = std::make_unique<NListOfTools>(7, &setupSystem);
         NSetup& settings = NSetup::Program();
@@ -100,6 +103,7 @@ struct ToolRig {
             std::filesystem::copy(ShippedPictures(), std::filesystem::path(dir.Path()) / "images");
         }
         rig = std::make_unique<screentest::ScreenRig>(environment, &machine);
+        rig->context.accessLock = accessLock;
         screen = rig->Show<TToolForm>(TScreenId::Tool);
     }
     // A history file for an error handler of the test's own.

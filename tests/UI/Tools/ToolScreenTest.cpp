@@ -599,11 +599,10 @@ private slots:
     void ATypeWithoutAStyleKeepsTheScreenAndTheLockGuardsItsKeys() {
         NSetup& settings = NSetup::Program();
         TPasswordForm lock(settings, nullptr);
-        TPasswordForm::SetProgram(&lock);
         uitest::PasswordScript script(lock);
         settings.ProtectTool = 1;
         {
-            ToolRig rig({{1, Cutter, 1}, {2, Polish, 1}, {3, Mill, 8}, {4, DrillMill, 1}});
+            ToolRig rig({{1, Cutter, 1}, {2, Polish, 1}, {3, Mill, 8}, {4, DrillMill, 1}}, &lock);
             const TToolForm::TColumn& column = rig.screen->Column(5);
             const auto increment = [&rig] {
                 rig.screen->GetKeypad()->Key(NKeyCode::Increment)->click();
@@ -630,7 +629,6 @@ private slots:
             QCOMPARE(rig.rig->registry.Current(), rig.rig->registry.Screen(TScreenId::Job));
             QCOMPARE(rig.PositionOf(Cutter, rig.Profiles()[4]), 5);
         }
-        TPasswordForm::SetProgram(nullptr);
         settings.ProtectTool = 1;
     }
 

@@ -95,7 +95,7 @@ std::vector<OpenGLPointArray> Outlines(double width, double height, uint32_t col
 
 class DemoScreen : public QWidget {
 public:
-    explicit DemoScreen(NSetup& setup) : mSetup(setup) {
+    DemoScreen(NSetup& setup, TPasswordForm* accessLock) : mSetup(setup), mAccessLock(accessLock) {
         setWindowTitle("Demo Screen");
         setFixedSize(1014, 742);
         QFont tahoma("Tahoma");
@@ -309,11 +309,12 @@ private:
                 }
             });
         }
-        mKeypad = new TKeypadFrame(this);
+        mKeypad = new TKeypadFrame(this, mAccessLock);
         mKeypad->move(686, 545);
     }
 
     NSetup& mSetup;
+    TPasswordForm* mAccessLock;
     TItemList mItems;
     CTextItem* mCurrent = nullptr;
     int mIndex = 0;
@@ -360,8 +361,7 @@ int main(int argc, char** argv) {
     language.SetLanguageSource([&setup] { return static_cast<int>(setup.Language); });
 
     TPasswordForm lock(setup, &language);
-    TPasswordForm::SetProgram(&lock);
-    DemoScreen screen(setup);
+    DemoScreen screen(setup, &lock);
     screen.mLanguage = &language;
     lock.Guard(&screen, &NSetup::ProtectSetup);
     screen.move(0, 0);
@@ -388,6 +388,5 @@ int main(int argc, char** argv) {
         app.quit();
     });
     app.exec();
-    TPasswordForm::SetProgram(nullptr);
     return result;
 }
