@@ -42,7 +42,8 @@ constexpr int kJobEntryHeight = 30;
 // A row is everything about one screen: its id, its names (the form's class name, the navigation
 // entry's key, caption and control name), the setting that guards it, its factory with the
 // collaborators it captures, its text export and the dialogs it opens. Adding a screen is a row
-// here (and its id in TScreenId).
+// here, listed in kMainScreens at its place in the column; the row declares the screen's id
+// (TScreenId{"MyScreen"}), and the registry refuses a second row with its id or its key.
 
 TScreenEntry JobScreen(TScreenRegistry&, TScreenParts*) {
     return {.id = TScreenId::Job,

@@ -58,17 +58,26 @@ std::vector<std::string> gMissing;
 
 }  // namespace
 
+namespace {
+
+// The splash screen, the main screens of `screens` in their order, then the dialogs.
+std::vector<std::string> WalkOver(const TScreenRegistry& screens) {
+    std::vector<std::string> walk = {"TSplashForm"};
+    for (const TScreenEntry& entry : screens.Entries()) {
+        walk.push_back(entry.formName);
+    }
+    walk.insert(walk.end(), DialogNames().begin(), DialogNames().end());
+    return walk;
+}
+
+}  // namespace
+
 const std::vector<std::string>& TSplashForm::WalkNames() {
     static const std::vector<std::string> names = [] {
-        std::vector<std::string> walk = {"TSplashForm"};
         TScreenContext context;
         TScreenRegistry declared(context);
         RegisterMainScreens(declared);
-        for (const TScreenEntry& entry : declared.Entries()) {
-            walk.push_back(entry.formName);
-        }
-        walk.insert(walk.end(), DialogNames().begin(), DialogNames().end());
-        return walk;
+        return WalkOver(declared);
     }();
     return names;
 }
@@ -195,13 +204,20 @@ void TSplashForm::ExportAllForms() {
     auto language = std::make_unique<CLanguage>(true);
     language->SetLanguageSource([] { return static_cast<int>(NSetup::Program().Language); });
     CLanguage::SetCurrent(language.get());
-    mProgress->setRange(0, 27);
+    // The main screens are those of the registry the walk was given (a screen registered there
+    // is walked with the program's), else the program's.
+    std::vector<std::string> walk;
+    {
+        std::lock_guard<std::mutex> lock(gWalkLock);
+        walk = gScreens != nullptr ? WalkOver(*gScreens) : WalkNames();
+    }
+    mProgress->setRange(0, static_cast<int>(walk.size()) + 1);
     mProgress->setValue(0);
     // Every screen adds to the open workbooks; each is written once, after the last screen.
     language->BeginExports();
     std::vector<std::string> exported;
     std::vector<std::string> missing;
-    for (const std::string& name : WalkNames()) {
+    for (const std::string& name : walk) {
         mStatusLabel->setText(QString("Updating spreadsheet for %1").arg(name.c_str()));
         mProgress->setValue(mProgress->value() + 1);
         QCoreApplication::processEvents();

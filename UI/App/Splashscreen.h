@@ -42,7 +42,9 @@ public:
     void ShowStage(int stage);
     // Returns when the start semaphore is released (the start-up ended, or the walk did).
     void RunStartup();
-    // The translation walk over the 26 screens; a screen not built yet is logged and passed.
+    // The translation walk: the splash screen, the main screens of the registry given
+    // (SetScreens; none: the program's 8), the dialogs; 26 for the program. A screen not built
+    // yet is logged and passed.
     void ExportAllForms();
     // Exports the splash screen's own texts (translation mode).
     void RegisterTexts();
@@ -53,10 +55,11 @@ public:
     QProgressBar* GetProgressBar() const { return mProgress; }
     void SetStageObserver(TStageObserver observer) { mStageObserver = std::move(observer); }
 
-    // The 26 screens of the walk, in order: the splash screen, the registry's main screens, the
-    // dialogs' own list.
+    // The program's 26 screens of the walk, in order: the splash screen, the program's main
+    // screens (RegisterMainScreens), the dialogs' own list.
     static const std::vector<std::string>& WalkNames();
-    // The main screens whose exports the walk runs (null: none); it outlives the walk.
+    // The main screens the walk visits, in their order, and whose exports it runs (null: the
+    // program's, none exported); it outlives the walk.
     static void SetScreens(TScreenRegistry* registry);
     // The export of one screen of the walk (empty: not built; the walk logs it).
     static void SetExporter(const std::string& name, TExporter exporter);

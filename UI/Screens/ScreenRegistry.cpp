@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QWidget>
 #include <algorithm>
+#include <string>
 
 #include "src/utils/core/NLog.h"
 
@@ -35,9 +36,26 @@ TScreenRegistry::~TScreenRegistry() {
 }
 
 bool TScreenRegistry::Register(TScreenEntry entry) {
-    if (Find(entry.id) != nullptr) {
-        NLog::Write(RegistryLog(), NLogCategory::Init, 1, "%s is registered twice; kept the first",
+    if (entry.id.IsNone()) {
+        NLog::Write(RegistryLog(), NLogCategory::Init, 1, "%s has no screen id; not registered",
                     entry.formName.c_str());
+        return false;
+    }
+    const std::string id(entry.id.Name());
+    if (const TScreenEntry* first = Find(entry.id)) {
+        NLog::Write(RegistryLog(), NLogCategory::Init, 1,
+                    "%s has the screen id \"%s\" of %s; not registered, kept the first",
+                    entry.formName.c_str(), id.c_str(), first->formName.c_str());
+        return false;
+    }
+    // Two entries under one text key would show one caption (the translation's) for both.
+    const auto sameKey = [&entry](const TScreenEntry& other) { return other.key == entry.key; };
+    if (auto first = std::find_if(mEntries.begin(), mEntries.end(), sameKey);
+        !entry.key.empty() && first != mEntries.end()) {
+        NLog::Write(RegistryLog(), NLogCategory::Init, 1,
+                    "%s (screen id \"%s\") has the navigation key %s of %s; not registered, kept "
+                    "the first",
+                    entry.formName.c_str(), id.c_str(), entry.key.c_str(), first->formName.c_str());
         return false;
     }
     mEntries.push_back(std::move(entry));

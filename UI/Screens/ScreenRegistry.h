@@ -1,10 +1,11 @@
 #pragma once
-// The one registry of the main screens. Each screen is registered once: its id, the names its
-// navigation entry goes by (the form's class name for the log and the translation walk, the
-// entry's text key, English caption and control name) and the factory that makes it on its
-// first showing from the screen context. A screen without a factory is not built yet: its
-// navigation entry is disabled and the registry names it once in the log. Nothing else knows a
-// screen's class.
+// The one registry of the main screens. Each screen is registered once, by its row: its id
+// (TScreenId, a name the row declares), the names its navigation entry goes by (the form's class
+// name for the log and the translation walk, the entry's text key, English caption and control
+// name) and the factory that makes it on its first showing from the screen context. A screen
+// without a factory is not built yet: its navigation entry is disabled and the registry names it
+// once in the log. Nothing else knows a screen's class. Whatever is ordered by screen (the
+// navigation column, the translation walk) is in the order of registration.
 //
 // The registry is the program's navigator: showing a screen puts it in the place of the screen
 // it was asked from and hides that one, so one main screen shows at a time. It owns the screens
@@ -22,14 +23,12 @@
 
 #include "UI/Items/Textitemunit.h"
 #include "UI/Screens/ScreenContext.h"
+#include "UI/Screens/ScreenId.h"
 
 class CLanguage;
 class QFont;
 class QLabel;
 class QWidget;
-
-// The main screens, in the navigation column's order.
-enum class TScreenId { Job, Setup, Tool, Material, Frame, Calibration, Maintenance, Diagnostics };
 
 // A dialog of the translation walk: its class name, its place in the walk (the workbooks' order
 // as they were first written) and its export to the current language's workbook (empty: not
@@ -44,7 +43,9 @@ struct TScreenEntry {
     using TFactory = std::function<std::unique_ptr<QWidget>(TScreenContext& context)>;
     using TExport = std::function<void(TScreenContext& context)>;
 
-    TScreenId id = TScreenId::Job;
+    // The screen's id, declared by its row (TScreenId{"Frame"}, or the constant the other
+    // screens name it by: TScreenId::Frame).
+    TScreenId id;
     // The form's class name ("TFrameForm"): the log's and the translation walk's name.
     std::string formName;
     // The navigation entry: its text key ("BTN_FRAME"), English caption and control name.
@@ -102,8 +103,9 @@ public:
     TScreenRegistry(const TScreenRegistry&) = delete;
     TScreenRegistry& operator=(const TScreenRegistry&) = delete;
 
-    // Registers a screen at the end of the column. False (and logged) for an id registered
-    // already: the first registration stays.
+    // Registers a screen at the end of the column. Refused (false, and logged naming both rows)
+    // for an entry without an id, and for an id or a navigation text key registered already: the
+    // first registration stays.
     bool Register(TScreenEntry entry);
     const std::vector<TScreenEntry>& Entries() const { return mEntries; }
     const TScreenEntry* Find(TScreenId id) const;

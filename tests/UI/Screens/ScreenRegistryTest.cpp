@@ -28,6 +28,8 @@
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
 #include "src/utils/core/NClock.h"
+#include "src/utils/core/NLog.h"
+#include "support/LogFolder.h"
 
 namespace {
 
@@ -82,6 +84,48 @@ private slots:
 
         QVERIFY(registry.LogUnbuilt() == std::vector<std::string>{"TTool"});
         QVERIFY(registry.LogUnbuilt().empty());
+    }
+
+    // A row without an id, or with the id or the navigation key of a row registered before, is
+    // refused: the first row stays, and the log names both.
+    void ARowWithAnIdOrAKeyRegisteredBeforeIsRefused() {
+        struct TCase {
+            const char* what;
+            TScreenId id;
+            const char* key;
+            const char* logged;
+        };
+        const TCase cases[] = {
+            {"the id of a row", TScreenId::Frame, "BTN_SECOND",
+             "TSecond has the screen id \"Frame\" of TFrame; not registered"},
+            {"the key of a row", TScreenId{"Second"}, "BTN_FRAME",
+             "TSecond (screen id \"Second\") has the navigation key BTN_FRAME of TFrame; not "
+             "registered"},
+            {"no id", TScreenId{}, "BTN_SECOND", "TSecond has no screen id; not registered"},
+        };
+        for (const TCase& c : cases) {
+            testsupport::LogFolder logs;
+            TScreenContext context;
+            TScreenRegistry registry(context);
+            TScreenEntry frame = Entry(TScreenId::Frame, "TFrame");
+            frame.key = "BTN_FRAME";
+            QVERIFY(registry.Register(frame));
+            TScreenEntry second = Entry(c.id, "TSecond");
+            second.key = c.key;
+            QVERIFY2(!registry.Register(second), c.what);
+            QCOMPARE(int(registry.Entries().size()), 1);
+            QCOMPARE(registry.Find(TScreenId::Frame)->formName, std::string("TFrame"));
+            QVERIFY2(logs.Count(NLogCategory::Init, c.logged) == 1,
+                     logs.Read(NLogCategory::Init).c_str());
+        }
+        // A row of an id and a key of its own follows the first.
+        TScreenContext context;
+        TScreenRegistry registry(context);
+        QVERIFY(registry.Register(Entry(TScreenId::Frame, "TFrame")));
+        TScreenEntry second = Entry(TScreenId{"Second"}, "TSecond");
+        second.key = "BTN_SECOND";
+        QVERIFY(registry.Register(second));
+        QCOMPARE(registry.Entries().back().formName, std::string("TSecond"));
     }
 
     // The own entry is a one-tab tab control; the others buttons, disabled when not built; a

@@ -35,7 +35,8 @@ inline TScreenContext ProgramContext() {
 struct ScreenRig {
     // `environment` answers the job screen's tools, materials and machine questions; `machine`
     // may be null (no machine).
-    // `makers`: the test's own screens (a throwaway screen in a slot not built yet).
+    // `makers`: the test's own factories for screens of the table (a new screen is a row of
+    // its own: registry.Register after the rig's).
     explicit ScreenRig(TJobEnvironment& environment, NCycleMachine* machine = nullptr,
                        TScreenMakers makers = {}) {
         context.session = &session;
