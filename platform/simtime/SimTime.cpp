@@ -41,6 +41,14 @@ constexpr int64_t kAdvanceGraceDivisor = 100;
 // The longest real slice of a wait of a thread of the rig under auto-advance
 // (RealSliceNanoseconds).
 constexpr double kRigSliceNs = 500e3;
+// The longest real slice of any other wait: a hold, a jump of auto-advance or a new scale is
+// noticed within it.
+constexpr double kSliceNs = 20e6;
+// The longest real slice of a wait while auto-advance is off. Then only a rise of the scale can
+// bring a wait's end sooner than the slice computed at the scale in force (a hold only makes it
+// later), and a rise waits for every such slice to end first (SetScale): an idle thread's wait of
+// half a second costs five looks, not twenty-five.
+constexpr double kLongSliceNs = 100e6;
 // Under auto-advance the slices of the waits read the time without the lock, as without it: the
 // jumps come about where a thread begins or ends a wait or something in flight is answered, all
 // under the lock. What no such event shows, a wait for another thread outlasting the grace, is
@@ -610,14 +618,54 @@ double Scale() {
     return page->scale;
 }
 
+namespace {
+
+// Bars long slices and waits until every one under way has ended (a change that could bring the
+// end of a wait sooner than its slice computed before it); LiftLongSliceBar lets them be again.
+void BarLongSlices(Page& page) {
+    std::atomic_ref<int32_t>(page.longSlicesBarred).fetch_add(1, std::memory_order_seq_cst);
+    for (;;) {
+        const int64_t left =
+            std::atomic_ref<int64_t>(page.longSliceEndRealNs).load(std::memory_order_seq_cst) -
+            RealNs();
+        if (left <= 0)
+            return;
+        const timespec t{static_cast<time_t>(left / 1000000000),
+                         static_cast<long>(left % 1000000000)};
+        ::nanosleep(&t, nullptr);
+    }
+}
+
+void LiftLongSliceBar(Page& page) {
+    std::atomic_ref<uint32_t>(page.longSliceEpoch).fetch_add(1, std::memory_order_seq_cst);
+    std::atomic_ref<int32_t>(page.longSlicesBarred).fetch_sub(1, std::memory_order_seq_cst);
+}
+
+}  // namespace
+
 void SetScale(double scale) {
     Page* page = CurrentPage();
     if (page == nullptr || !(scale > 0.0))
         return;
-    PageLock lock(*page);
-    page->baseSimUs = NowLocked(*page);
-    page->baseRealNs = RealNs();
-    page->scale = scale;
+    const auto apply = [page, scale] {
+        PageLock lock(*page);
+        page->baseSimUs = NowLocked(*page);
+        page->baseRealNs = RealNs();
+        page->scale = scale;
+    };
+    bool rise = false;
+    {
+        PageLock lock(*page);
+        rise = scale > page->scale;
+    }
+    if (!rise) {
+        // A fall (or the same scale) only brings the ends of the waits later.
+        apply();
+        return;
+    }
+    BarLongSlices(*page);
+    apply();
+    LiftLongSliceBar(*page);
 }
 
 bool AutoAdvance() {
@@ -629,20 +677,40 @@ void SetAutoAdvance(bool on) {
     Page* page = CurrentPage();
     if (page == nullptr)
         return;
-    PageLock lock(*page);
-    page->baseSimUs = NowLocked(*page);
-    page->baseRealNs = RealNs();
-    Store(page->autoAdvance, on ? 1 : 0);
+    const auto apply = [page, on] {
+        PageLock lock(*page);
+        page->baseSimUs = NowLocked(*page);
+        page->baseRealNs = RealNs();
+        Store(page->autoAdvance, on ? 1 : 0, std::memory_order_seq_cst);
+    };
+    if (!on || AutoAdvance()) {
+        apply();
+        return;
+    }
+    // A jump could bring the end of a wait whose long slice began before: they end first.
+    BarLongSlices(*page);
+    apply();
+    LiftLongSliceBar(*page);
 }
 
 int64_t RealSliceNanoseconds(int64_t simMicros) {
     Page* page = CurrentPage();
+    if (page == nullptr) {
+        // No rig: nothing but the real clock can bring the end, so the wait lasts until then.
+        const int64_t left = simMicros - RealNs() / 1000;
+        if (left <= 0)
+            return 0;
+        return left > std::numeric_limits<int64_t>::max() / 1000
+                   ? std::numeric_limits<int64_t>::max()
+                   : std::max<int64_t>(left * 1000, 50000);
+    }
+    // Read before the scale: a change that comes after it makes the slice a short one.
+    const uint32_t epoch =
+        std::atomic_ref<uint32_t>(page->longSliceEpoch).load(std::memory_order_seq_cst);
     double scale = 1.0;
     int64_t now = 0;
-    if (page == nullptr) {
-        now = RealNs() / 1000;
-    } else if (!TryNowUnlocked(*page, now, scale) ||
-               (Load(page->autoAdvance) != 0 && AdvanceLookDue(*page))) {
+    const bool advancing = Load(page->autoAdvance) != 0;
+    if (!TryNowUnlocked(*page, now, scale) || (advancing && AdvanceLookDue(*page))) {
         // Held, or the rig's turn for a locked look under auto-advance: the look that finds
         // every thread of the rig waiting makes the time jump.
         PageLock lock(*page);
@@ -654,11 +722,28 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
     const double ns = static_cast<double>(simMicros - now) * 1000.0 / scale;
     // A thread of the rig waiting on a condition or event (not woken by a jump) looks again
     // soon: until it has seen that a jump brought its end, it keeps the next jump back.
-    const double most = page != nullptr && Load(page->autoAdvance) != 0 &&
-                                BeatsAPacer(*page, ProcessId(), ThreadId())
-                            ? kRigSliceNs
-                            : 20e6;
-    return static_cast<int64_t>(std::clamp(ns, 50e3, most));
+    if (advancing)
+        return static_cast<int64_t>(std::clamp(
+            ns, 50e3, BeatsAPacer(*page, ProcessId(), ThreadId()) ? kRigSliceNs : kSliceNs));
+    const int64_t slice = static_cast<int64_t>(std::clamp(ns, 50e3, kLongSliceNs));
+    if (slice <= static_cast<int64_t>(kSliceNs))
+        return slice;
+    // While a change waits for the long slices to end, none begins (nor tells of its end, which
+    // would keep the change waiting).
+    if (std::atomic_ref<int32_t>(page->longSlicesBarred).load(std::memory_order_seq_cst) != 0)
+        return static_cast<int64_t>(kSliceNs);
+    // A long slice: told to the page before the look at the bars, as a change bars long slices
+    // before it looks at their ends, so that one of the two sees the other.
+    const int64_t end = RealNs() + slice;
+    std::atomic_ref<int64_t> latest(page->longSliceEndRealNs);
+    int64_t seen = latest.load(std::memory_order_seq_cst);
+    while (seen < end && !latest.compare_exchange_weak(seen, end, std::memory_order_seq_cst)) {
+    }
+    if (std::atomic_ref<int32_t>(page->longSlicesBarred).load(std::memory_order_seq_cst) != 0 ||
+        std::atomic_ref<uint32_t>(page->longSliceEpoch).load(std::memory_order_seq_cst) != epoch ||
+        Load(page->autoAdvance, std::memory_order_seq_cst) != 0)
+        return static_cast<int64_t>(kSliceNs);
+    return slice;
 }
 
 void SleepUntil(int64_t simMicros) {
