@@ -19,7 +19,9 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/simtime/SimTimeLongSlices.h"
 #include "platform/simtime/SimTimePage.h"
+#include "platform/simtime/SimTimeTrace.h"
 
 namespace simtime {
 namespace {
@@ -44,11 +46,6 @@ constexpr double kRigSliceNs = 500e3;
 // The longest real slice of any other wait: a hold, a jump of auto-advance or a new scale is
 // noticed within it.
 constexpr double kSliceNs = 20e6;
-// The longest real slice of a wait while auto-advance is off. Then only a rise of the scale can
-// bring a wait's end sooner than the slice computed at the scale in force (a hold only makes it
-// later), and a rise waits for every such slice to end first (SetScale): an idle thread's wait of
-// half a second costs five looks, not twenty-five.
-constexpr double kLongSliceNs = 100e6;
 // Under auto-advance the slices of the waits read the time without the lock, as without it: the
 // jumps come about where a thread begins or ends a wait or something in flight is answered, all
 // under the lock. What no such event shows, a wait for another thread outlasting the grace, is
@@ -268,44 +265,6 @@ bool BeatsAPacer(const Page& p, int32_t pid, int32_t tid) {
     return false;
 }
 
-// With kTraceVariable set, says at most every 200 ms of real time (per process) which pacer
-// holds the time and why: where a rig's time stands still, the slot named here is the cause.
-void TraceHold(const Slot& late, int slot, int64_t holdAt, int64_t real) {
-    static const bool trace = std::getenv(kTraceVariable) != nullptr;
-    static std::atomic<int64_t> lastTrace{0};
-    if (!trace || real - lastTrace.load(std::memory_order_relaxed) < 200000000)
-        return;
-    lastTrace.store(real, std::memory_order_relaxed);
-    char wait[64] = "not in a wait";
-    if (late.blockedUntil == kUntilWoken)
-        std::snprintf(wait, sizeof wait, "waiting until woken");
-    else if (late.blockedUntil != kNotBlocked)
-        std::snprintf(wait, sizeof wait, "%s until %lld",
-                      late.awaiting == kSleep    ? "sleeping"
-                      : late.awaiting == kAnswer ? "waiting for an answer"
-                                                 : "waiting for another thread",
-                      static_cast<long long>(late.blockedUntil));
-    std::fprintf(stderr,
-                 "shared time: held at %lld by pacer %d \"%s\" (process %d, thread %d): "
-                 "deadline %lld, allowance %lld, %s, late for %lld real ms\n",
-                 static_cast<long long>(holdAt), slot, late.name, late.pid, late.tid,
-                 static_cast<long long>(late.deadline), static_cast<long long>(late.allowance),
-                 wait, static_cast<long long>((real - late.lateSinceRealNs) / 1000000));
-}
-
-// With kTraceVariable set, says each step of the time for a late pacer that waits for another
-// thread (where a rig's time runs on while a pass is late, the slot named here let it).
-void TraceStep(const Slot& late, int64_t holdAt) {
-    static const bool trace = std::getenv(kTraceVariable) != nullptr;
-    if (!trace)
-        return;
-    std::fprintf(stderr,
-                 "shared time: stepped from %lld to %lld for pacer \"%s\" (process %d, thread "
-                 "%d) waiting for another thread until %lld\n",
-                 static_cast<long long>(holdAt), static_cast<long long>(late.deadline), late.name,
-                 late.pid, late.tid, static_cast<long long>(late.blockedUntil));
-}
-
 // Whether a slot's thread waits, as auto-advance counts it, at `now` (the page locked): never
 // once its wait's end has come (it is about to run), nor while it waits for a peer's answer (the
 // answer comes without the time, however long the peer computes); a thread of the rig in a
@@ -322,23 +281,6 @@ bool WaitsForAdvance(const Page& p, const Slot& s, int64_t now, int64_t real) {
         return false;
     return s.kind == kWaitSlot || s.awaiting == kSleep || s.periodWait == kInPeriodWait ||
            real - s.blockedSinceRealNs >= p.advanceGraceRealNs;
-}
-
-// With kTraceVariable set, says at most every 200 ms of real time (per process) which thread
-// keeps the time from jumping under auto-advance.
-void TraceRunning(const Slot& s, int slot, int64_t now, int64_t real) {
-    static const bool trace = std::getenv(kTraceVariable) != nullptr;
-    static std::atomic<int64_t> lastTrace{0};
-    if (!trace || real - lastTrace.load(std::memory_order_relaxed) < 200000000)
-        return;
-    lastTrace.store(real, std::memory_order_relaxed);
-    std::fprintf(stderr,
-                 "shared time: no jump at %lld: slot %d \"%s\" (process %d, thread %d) runs "
-                 "(wait until %lld, awaiting %d, for %lld real ms)\n",
-                 static_cast<long long>(now), slot, s.name, s.pid, s.tid,
-                 static_cast<long long>(s.blockedUntil), s.awaiting,
-                 static_cast<long long>(
-                     s.blockedUntil == kNotBlocked ? 0 : (real - s.blockedSinceRealNs) / 1000000));
 }
 
 // With auto-advance on and the page locked: when every thread of the rig waits, the time jumps
@@ -367,7 +309,7 @@ int64_t AdvanceLocked(Page& p, int64_t real, int64_t candidate) {
                     continue;
                 }
             }
-            TraceRunning(s, i, now, real);
+            trace::Running(s, i, now, real);
             return candidate;
         }
         if (s.kind == kInFlightSlot)
@@ -449,7 +391,7 @@ int64_t NowLocked(Page& p) {
                 late.deadline = std::max(late.deadline, step);
                 late.lateSinceRealNs = 0;
                 ++p.blockedSteps;
-                TraceStep(late, holdAt);
+                trace::Step(late, holdAt);
                 continue;
             }
             if (real - late.lateSinceRealNs > p.holdLimitRealNs) {
@@ -461,7 +403,7 @@ int64_t NowLocked(Page& p) {
         }
         if (p.heldSinceRealNs == 0)
             p.heldSinceRealNs = real;
-        TraceHold(late, limiter, holdAt, real);
+        trace::Hold(late, limiter, holdAt, real);
         // Held: the time goes on from here once the pacer has run.
         p.lastSimUs = std::max(p.lastSimUs, holdAt);
         p.baseSimUs = p.lastSimUs;
@@ -618,31 +560,6 @@ double Scale() {
     return page->scale;
 }
 
-namespace {
-
-// Bars long slices and waits until every one under way has ended (a change that could bring the
-// end of a wait sooner than its slice computed before it); LiftLongSliceBar lets them be again.
-void BarLongSlices(Page& page) {
-    std::atomic_ref<int32_t>(page.longSlicesBarred).fetch_add(1, std::memory_order_seq_cst);
-    for (;;) {
-        const int64_t left =
-            std::atomic_ref<int64_t>(page.longSliceEndRealNs).load(std::memory_order_seq_cst) -
-            RealNs();
-        if (left <= 0)
-            return;
-        const timespec t{static_cast<time_t>(left / 1000000000),
-                         static_cast<long>(left % 1000000000)};
-        ::nanosleep(&t, nullptr);
-    }
-}
-
-void LiftLongSliceBar(Page& page) {
-    std::atomic_ref<uint32_t>(page.longSliceEpoch).fetch_add(1, std::memory_order_seq_cst);
-    std::atomic_ref<int32_t>(page.longSlicesBarred).fetch_sub(1, std::memory_order_seq_cst);
-}
-
-}  // namespace
-
 void SetScale(double scale) {
     Page* page = CurrentPage();
     if (page == nullptr || !(scale > 0.0))
@@ -663,9 +580,9 @@ void SetScale(double scale) {
         apply();
         return;
     }
-    BarLongSlices(*page);
+    longslices::Bar(*page);
     apply();
-    LiftLongSliceBar(*page);
+    longslices::Lift(*page);
 }
 
 bool AutoAdvance() {
@@ -688,9 +605,9 @@ void SetAutoAdvance(bool on) {
         return;
     }
     // A jump could bring the end of a wait whose long slice began before: they end first.
-    BarLongSlices(*page);
+    longslices::Bar(*page);
     apply();
-    LiftLongSliceBar(*page);
+    longslices::Lift(*page);
 }
 
 int64_t RealSliceNanoseconds(int64_t simMicros) {
@@ -705,8 +622,7 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
                    : std::max<int64_t>(left * 1000, 50000);
     }
     // Read before the scale: a change that comes after it makes the slice a short one.
-    const uint32_t epoch =
-        std::atomic_ref<uint32_t>(page->longSliceEpoch).load(std::memory_order_seq_cst);
+    const uint32_t epoch = longslices::Epoch(*page);
     double scale = 1.0;
     int64_t now = 0;
     const bool advancing = Load(page->autoAdvance) != 0;
@@ -725,25 +641,13 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
     if (advancing)
         return static_cast<int64_t>(std::clamp(
             ns, 50e3, BeatsAPacer(*page, ProcessId(), ThreadId()) ? kRigSliceNs : kSliceNs));
-    const int64_t slice = static_cast<int64_t>(std::clamp(ns, 50e3, kLongSliceNs));
-    if (slice <= static_cast<int64_t>(kSliceNs))
+    // While auto-advance is off only a rise of the scale can bring a wait's end sooner than the
+    // slice computed at the scale in force (a hold only makes it later), and a rise lets every
+    // long slice end first (SetScale).
+    const int64_t slice = static_cast<int64_t>(std::clamp(ns, 50e3, longslices::kLongSliceNs));
+    if (slice <= static_cast<int64_t>(kSliceNs) || longslices::Take(*page, slice, epoch))
         return slice;
-    // While a change waits for the long slices to end, none begins (nor tells of its end, which
-    // would keep the change waiting).
-    if (std::atomic_ref<int32_t>(page->longSlicesBarred).load(std::memory_order_seq_cst) != 0)
-        return static_cast<int64_t>(kSliceNs);
-    // A long slice: told to the page before the look at the bars, as a change bars long slices
-    // before it looks at their ends, so that one of the two sees the other.
-    const int64_t end = RealNs() + slice;
-    std::atomic_ref<int64_t> latest(page->longSliceEndRealNs);
-    int64_t seen = latest.load(std::memory_order_seq_cst);
-    while (seen < end && !latest.compare_exchange_weak(seen, end, std::memory_order_seq_cst)) {
-    }
-    if (std::atomic_ref<int32_t>(page->longSlicesBarred).load(std::memory_order_seq_cst) != 0 ||
-        std::atomic_ref<uint32_t>(page->longSliceEpoch).load(std::memory_order_seq_cst) != epoch ||
-        Load(page->autoAdvance, std::memory_order_seq_cst) != 0)
-        return static_cast<int64_t>(kSliceNs);
-    return slice;
+    return static_cast<int64_t>(kSliceNs);
 }
 
 void SleepUntil(int64_t simMicros) {

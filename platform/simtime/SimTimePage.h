@@ -1,6 +1,7 @@
-// The layout of the rig's time page, as every process maps it (SimTime.cpp alone reads and writes
-// it): its slots, the copy of the time base published for readers without the lock, and the
-// values its fields take. A change of the layout changes kVersion.
+// The layout of the rig's time page, as every process maps it (the shared time's own sources
+// alone, SimTime.cpp and the files it split off, read and write it): its slots, the copy of the
+// time base published for readers without the lock, and the values its fields take. A change of
+// the layout changes kVersion.
 
 #pragma once
 
