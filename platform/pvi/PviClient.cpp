@@ -104,7 +104,21 @@ uint32_t PviClient::NextSeqLocked() {
 
 bool PviClient::SendLocked(const std::vector<uint8_t>& frame) {
     // A broken link is shut down, so the I/O thread sees it.
-    return wire::SendOrShutdown(mFd, frame);
+    if (mHeld.empty())
+        return wire::SendOrShutdown(mFd, frame);
+    mHeld.insert(mHeld.end(), frame.begin(), frame.end());
+    const bool sent = wire::SendOrShutdown(mFd, mHeld);
+    mHeld.clear();
+    return sent;
+}
+
+void PviClient::SendHeldLocked() {
+    // Held for a while: the request that was to follow is not coming (its caller gave up the
+    // pass), so they go out by themselves. Younger ones may yet be followed.
+    if (mHeld.empty() || Clock::now() - mHeldSince < std::chrono::milliseconds(kHeldMs))
+        return;
+    wire::SendOrShutdown(mFd, mHeld);
+    mHeld.clear();
 }
 
 uintptr_t PviClient::StoreAnswerLocked(Answer answer) {
@@ -188,14 +202,20 @@ int32_t PviClient::SetGlobalEvent(int32_t event, PviCallback callback, uintptr_t
 }
 
 template <typename Message>
-bool PviClient::SendMessageLocked(uint8_t kind, uint32_t seq, const Message& message) {
+bool PviClient::SendMessageLocked(uint8_t kind, uint32_t seq, const Message& message, bool held) {
     mSendBuffer = p::FrameOf(kind, seq, message, std::move(mSendBuffer));
+    if (held) {
+        if (mHeld.empty())
+            mHeldSince = Clock::now();
+        mHeld.insert(mHeld.end(), mSendBuffer.begin(), mSendBuffer.end());
+        return true;
+    }
     return SendLocked(mSendBuffer);
 }
 
 template <typename Message>
 int32_t PviClient::SubmitLocked(Pending pending, uint8_t kind, const Message& message,
-                                std::unique_lock<std::mutex>& lock) {
+                                std::unique_lock<std::mutex>& lock, bool held) {
     (void)lock;
     if (!mUp) {
         // The link is down: accepted, and answered at once on the callback thread.
@@ -208,7 +228,7 @@ int32_t PviClient::SubmitLocked(Pending pending, uint8_t kind, const Message& me
     auto [it, inserted] = mPending.emplace(seq, std::move(pending));
     (void)inserted;
     MarkInFlightLocked();
-    if (!SendMessageLocked(kind, seq, message)) {
+    if (!SendMessageLocked(kind, seq, message, held)) {
         // The I/O thread will find the link closed and answer it with the others.
         (void)it;
     }
@@ -341,7 +361,7 @@ PviClient::Pending PviClient::DataRequest(ResponseType type, uint32_t linkHandle
 }
 
 int32_t PviClient::Read(uint32_t linkHandle, int32_t access, PviCallback callback,
-                        uintptr_t userParam) {
+                        uintptr_t userParam, bool held) {
     std::unique_lock<std::mutex> lock(mLock);
     if (mStopping)
         return p::kErrNotInitialised;
@@ -349,11 +369,11 @@ int32_t PviClient::Read(uint32_t linkHandle, int32_t access, PviCallback callbac
     if (const int32_t refused = CheckRequestLocked(linkHandle, access, false, &record))
         return refused;
     return SubmitLocked(DataRequest(kReadAnswer, linkHandle, access, callback, userParam), p::kRead,
-                        p::Read{record->simHandle, static_cast<uint16_t>(access)}, lock);
+                        p::Read{record->simHandle, static_cast<uint16_t>(access)}, lock, held);
 }
 
 int32_t PviClient::Write(uint32_t linkHandle, int32_t access, const void* data, int32_t length,
-                         PviCallback callback, uintptr_t userParam) {
+                         PviCallback callback, uintptr_t userParam, bool held) {
     if (length < 0 || static_cast<uint32_t>(length) > wire::kMaxBlobLength ||
         (length > 0 && data == nullptr))
         return p::kErrWrongLength;
@@ -369,7 +389,7 @@ int32_t PviClient::Write(uint32_t linkHandle, int32_t access, const void* data, 
     const auto* bytes = static_cast<const uint8_t*>(data);
     message.data.assign(bytes, bytes + length);
     return SubmitLocked(DataRequest(kWriteAnswer, linkHandle, access, callback, userParam),
-                        p::kWrite, message, lock);
+                        p::kWrite, message, lock, held);
 }
 
 int32_t PviClient::ReadSync(uint32_t linkHandle, int32_t access, void* buffer, int32_t size) {
@@ -526,6 +546,7 @@ bool PviClient::Connect() {
         return false;
     }
     mFd = fd;
+    mHeld.clear();
     mLastFrame = Clock::now();
     mLastPing = mLastFrame;
     mDelivered240 = false;
@@ -573,6 +594,7 @@ void PviClient::Disconnect(const std::string& why) {
     const bool wasUp = mUp;
     mUp = false;
     mRestoring = 0;
+    mHeld.clear();
     if (mFd >= 0) {
         wire::CloseFd(mFd);
         mFd = -1;
@@ -642,12 +664,15 @@ void PviClient::ServeLink() {
         }
         CheckTimeouts();
         std::lock_guard<std::mutex> lock(mLock);
+        // Held requests that no request followed go out now.
+        SendHeldLocked();
         const auto now = Clock::now();
         if (now - mLastFrame > std::chrono::milliseconds(kSilenceMs))
             closing = "no frame for " + std::to_string(kSilenceMs) + " ms";
         else if (now - mLastPing >= std::chrono::milliseconds(kPingMs)) {
             mLastPing = now;
-            SendLocked(wire::EncodeFrame(p::kPing, NextSeqLocked(), {}));
+            // By itself: a ping answers no request, and the held ones wait for theirs.
+            wire::SendOrShutdown(mFd, wire::EncodeFrame(p::kPing, NextSeqLocked(), {}));
         }
     }
     Disconnect(closing);

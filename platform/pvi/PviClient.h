@@ -42,6 +42,9 @@ public:
     static constexpr int kRequestTimeoutMs = 30000;
     static constexpr int kSyncTimeoutMs = 5000;
     static constexpr size_t kMaxAnswers = 4096;
+    // How long held requests wait for the request that is to follow them before the I/O thread
+    // sends them by themselves (it looks at least every 100 ms).
+    static constexpr int kHeldMs = 50;
 
     explicit PviClient(Endpoint endpoint);
     ~PviClient();
@@ -63,9 +66,12 @@ public:
                  const char* linkDescription, PviCallback callback, uintptr_t userParam);
     int32_t Delete(const char* path, PviCallback callback, uintptr_t userParam);
     int32_t Unlink(uint32_t linkHandle, PviCallback callback, uintptr_t userParam);
-    int32_t Read(uint32_t linkHandle, int32_t access, PviCallback callback, uintptr_t userParam);
+    // held: more requests follow at once; the request goes out with the next one that is not
+    // held, in one send (or by the I/O thread within 150 ms, when none comes).
+    int32_t Read(uint32_t linkHandle, int32_t access, PviCallback callback, uintptr_t userParam,
+                 bool held = false);
     int32_t Write(uint32_t linkHandle, int32_t access, const void* data, int32_t length,
-                  PviCallback callback, uintptr_t userParam);
+                  PviCallback callback, uintptr_t userParam, bool held = false);
     int32_t ReadSync(uint32_t linkHandle, int32_t access, void* buffer, int32_t size);
 
     int32_t ResponseInfo(uintptr_t answer, uint32_t* linkHandle, void* info, int32_t infoLength);
@@ -143,7 +149,10 @@ private:
     void DeliverQueued();
 
     // All below with mLock held.
+    // Sends the held frames and then this one, in one go.
     bool SendLocked(const std::vector<uint8_t>& frame);
+    // Sends the held frames that have waited kHeldMs for the request to follow them.
+    void SendHeldLocked();
     uint32_t NextSeqLocked();
     uintptr_t StoreAnswerLocked(Answer answer);
     void QueueLocked(PviCallback callback, uintptr_t answer, uintptr_t userParam);
@@ -154,10 +163,11 @@ private:
                                LinkRecord** record);
     template <typename Message>
     int32_t SubmitLocked(Pending pending, uint8_t kind, const Message& message,
-                         std::unique_lock<std::mutex>& lock);
-    // Sends a frame of the message, written into the storage of the previous one.
+                         std::unique_lock<std::mutex>& lock, bool held = false);
+    // Sends a frame of the message, written into the storage of the previous one; a held frame
+    // waits for the next frame that is sent.
     template <typename Message>
-    bool SendMessageLocked(uint8_t kind, uint32_t seq, const Message& message);
+    bool SendMessageLocked(uint8_t kind, uint32_t seq, const Message& message, bool held = false);
     void RestoredOneLocked();
     // Marks the link in flight in a test rig's time while it has anything under way: its
     // connection (or a new one) being made, a request not yet answered, an answer or event not yet
@@ -196,6 +206,9 @@ private:
     // Kept across requests for their storage.
     std::vector<uint8_t> mSendBuffer;
     wire::pvi::Write mWriteMessage;
+    // The frames of held requests not yet sent, in the order they were made.
+    std::vector<uint8_t> mHeld;
+    Clock::time_point mHeldSince;  // when the first of them was held
 };
 
 }  // namespace pvicom

@@ -15,6 +15,10 @@ typedef void (*PviCallback)(uintptr_t answer, uintptr_t userParam);
 
 // The one mode value requests take.
 #define PVI_MODE_CALLBACK (-3)
+// The same for a read or write request that more requests follow at once (the reads of one
+// polling pass): it is written to the link together with the next request made with
+// PVI_MODE_CALLBACK, in one send, or by the I/O thread within 150 ms when none comes.
+#define PVI_MODE_CALLBACK_HELD (-103)
 
 int32_t PviInitialize(int32_t timeoutSeconds, int32_t retry, const char* initText, void* reserved);
 int32_t PviSetGlobEventMsg(int32_t event, PviCallback callback, int32_t mode, uintptr_t userParam);

@@ -115,9 +115,10 @@ PVI_EXPORT int32_t PviReadRequest(uint32_t linkHandle, int32_t accessType, PviCa
     auto client = Client();
     if (!client)
         return p::kErrNotInitialised;
-    if (mode != PVI_MODE_CALLBACK)
+    if (mode != PVI_MODE_CALLBACK && mode != PVI_MODE_CALLBACK_HELD)
         return p::kErrBadMode;
-    return client->Read(linkHandle, accessType, callback, userParam);
+    return client->Read(linkHandle, accessType, callback, userParam,
+                        mode == PVI_MODE_CALLBACK_HELD);
 }
 
 PVI_EXPORT int32_t PviWriteRequest(uint32_t linkHandle, int32_t accessType, const void* data,
@@ -126,9 +127,10 @@ PVI_EXPORT int32_t PviWriteRequest(uint32_t linkHandle, int32_t accessType, cons
     auto client = Client();
     if (!client)
         return p::kErrNotInitialised;
-    if (mode != PVI_MODE_CALLBACK)
+    if (mode != PVI_MODE_CALLBACK && mode != PVI_MODE_CALLBACK_HELD)
         return p::kErrBadMode;
-    return client->Write(linkHandle, accessType, data, length, callback, userParam);
+    return client->Write(linkHandle, accessType, data, length, callback, userParam,
+                         mode == PVI_MODE_CALLBACK_HELD);
 }
 
 PVI_EXPORT int32_t PviRead(uint32_t linkHandle, int32_t accessType, void* reserved,

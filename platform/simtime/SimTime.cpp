@@ -19,7 +19,9 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/simtime/SimTimeLongSlices.h"
 #include "platform/simtime/SimTimePage.h"
+#include "platform/simtime/SimTimeTrace.h"
 
 namespace simtime {
 namespace {
@@ -41,6 +43,9 @@ constexpr int64_t kAdvanceGraceDivisor = 100;
 // The longest real slice of a wait of a thread of the rig under auto-advance
 // (RealSliceNanoseconds).
 constexpr double kRigSliceNs = 500e3;
+// The longest real slice of any other wait: a hold, a jump of auto-advance or a new scale is
+// noticed within it.
+constexpr double kSliceNs = 20e6;
 // Under auto-advance the slices of the waits read the time without the lock, as without it: the
 // jumps come about where a thread begins or ends a wait or something in flight is answered, all
 // under the lock. What no such event shows, a wait for another thread outlasting the grace, is
@@ -260,44 +265,6 @@ bool BeatsAPacer(const Page& p, int32_t pid, int32_t tid) {
     return false;
 }
 
-// With kTraceVariable set, says at most every 200 ms of real time (per process) which pacer
-// holds the time and why: where a rig's time stands still, the slot named here is the cause.
-void TraceHold(const Slot& late, int slot, int64_t holdAt, int64_t real) {
-    static const bool trace = std::getenv(kTraceVariable) != nullptr;
-    static std::atomic<int64_t> lastTrace{0};
-    if (!trace || real - lastTrace.load(std::memory_order_relaxed) < 200000000)
-        return;
-    lastTrace.store(real, std::memory_order_relaxed);
-    char wait[64] = "not in a wait";
-    if (late.blockedUntil == kUntilWoken)
-        std::snprintf(wait, sizeof wait, "waiting until woken");
-    else if (late.blockedUntil != kNotBlocked)
-        std::snprintf(wait, sizeof wait, "%s until %lld",
-                      late.awaiting == kSleep    ? "sleeping"
-                      : late.awaiting == kAnswer ? "waiting for an answer"
-                                                 : "waiting for another thread",
-                      static_cast<long long>(late.blockedUntil));
-    std::fprintf(stderr,
-                 "shared time: held at %lld by pacer %d \"%s\" (process %d, thread %d): "
-                 "deadline %lld, allowance %lld, %s, late for %lld real ms\n",
-                 static_cast<long long>(holdAt), slot, late.name, late.pid, late.tid,
-                 static_cast<long long>(late.deadline), static_cast<long long>(late.allowance),
-                 wait, static_cast<long long>((real - late.lateSinceRealNs) / 1000000));
-}
-
-// With kTraceVariable set, says each step of the time for a late pacer that waits for another
-// thread (where a rig's time runs on while a pass is late, the slot named here let it).
-void TraceStep(const Slot& late, int64_t holdAt) {
-    static const bool trace = std::getenv(kTraceVariable) != nullptr;
-    if (!trace)
-        return;
-    std::fprintf(stderr,
-                 "shared time: stepped from %lld to %lld for pacer \"%s\" (process %d, thread "
-                 "%d) waiting for another thread until %lld\n",
-                 static_cast<long long>(holdAt), static_cast<long long>(late.deadline), late.name,
-                 late.pid, late.tid, static_cast<long long>(late.blockedUntil));
-}
-
 // Whether a slot's thread waits, as auto-advance counts it, at `now` (the page locked): never
 // once its wait's end has come (it is about to run), nor while it waits for a peer's answer (the
 // answer comes without the time, however long the peer computes); a thread of the rig in a
@@ -314,23 +281,6 @@ bool WaitsForAdvance(const Page& p, const Slot& s, int64_t now, int64_t real) {
         return false;
     return s.kind == kWaitSlot || s.awaiting == kSleep || s.periodWait == kInPeriodWait ||
            real - s.blockedSinceRealNs >= p.advanceGraceRealNs;
-}
-
-// With kTraceVariable set, says at most every 200 ms of real time (per process) which thread
-// keeps the time from jumping under auto-advance.
-void TraceRunning(const Slot& s, int slot, int64_t now, int64_t real) {
-    static const bool trace = std::getenv(kTraceVariable) != nullptr;
-    static std::atomic<int64_t> lastTrace{0};
-    if (!trace || real - lastTrace.load(std::memory_order_relaxed) < 200000000)
-        return;
-    lastTrace.store(real, std::memory_order_relaxed);
-    std::fprintf(stderr,
-                 "shared time: no jump at %lld: slot %d \"%s\" (process %d, thread %d) runs "
-                 "(wait until %lld, awaiting %d, for %lld real ms)\n",
-                 static_cast<long long>(now), slot, s.name, s.pid, s.tid,
-                 static_cast<long long>(s.blockedUntil), s.awaiting,
-                 static_cast<long long>(
-                     s.blockedUntil == kNotBlocked ? 0 : (real - s.blockedSinceRealNs) / 1000000));
 }
 
 // With auto-advance on and the page locked: when every thread of the rig waits, the time jumps
@@ -359,7 +309,7 @@ int64_t AdvanceLocked(Page& p, int64_t real, int64_t candidate) {
                     continue;
                 }
             }
-            TraceRunning(s, i, now, real);
+            trace::Running(s, i, now, real);
             return candidate;
         }
         if (s.kind == kInFlightSlot)
@@ -441,7 +391,7 @@ int64_t NowLocked(Page& p) {
                 late.deadline = std::max(late.deadline, step);
                 late.lateSinceRealNs = 0;
                 ++p.blockedSteps;
-                TraceStep(late, holdAt);
+                trace::Step(late, holdAt);
                 continue;
             }
             if (real - late.lateSinceRealNs > p.holdLimitRealNs) {
@@ -453,7 +403,7 @@ int64_t NowLocked(Page& p) {
         }
         if (p.heldSinceRealNs == 0)
             p.heldSinceRealNs = real;
-        TraceHold(late, limiter, holdAt, real);
+        trace::Hold(late, limiter, holdAt, real);
         // Held: the time goes on from here once the pacer has run.
         p.lastSimUs = std::max(p.lastSimUs, holdAt);
         p.baseSimUs = p.lastSimUs;
@@ -614,10 +564,25 @@ void SetScale(double scale) {
     Page* page = CurrentPage();
     if (page == nullptr || !(scale > 0.0))
         return;
-    PageLock lock(*page);
-    page->baseSimUs = NowLocked(*page);
-    page->baseRealNs = RealNs();
-    page->scale = scale;
+    const auto apply = [page, scale] {
+        PageLock lock(*page);
+        page->baseSimUs = NowLocked(*page);
+        page->baseRealNs = RealNs();
+        page->scale = scale;
+    };
+    bool rise = false;
+    {
+        PageLock lock(*page);
+        rise = scale > page->scale;
+    }
+    if (!rise) {
+        // A fall (or the same scale) only brings the ends of the waits later.
+        apply();
+        return;
+    }
+    longslices::Bar(*page);
+    apply();
+    longslices::Lift(*page);
 }
 
 bool AutoAdvance() {
@@ -629,20 +594,39 @@ void SetAutoAdvance(bool on) {
     Page* page = CurrentPage();
     if (page == nullptr)
         return;
-    PageLock lock(*page);
-    page->baseSimUs = NowLocked(*page);
-    page->baseRealNs = RealNs();
-    Store(page->autoAdvance, on ? 1 : 0);
+    const auto apply = [page, on] {
+        PageLock lock(*page);
+        page->baseSimUs = NowLocked(*page);
+        page->baseRealNs = RealNs();
+        Store(page->autoAdvance, on ? 1 : 0, std::memory_order_seq_cst);
+    };
+    if (!on || AutoAdvance()) {
+        apply();
+        return;
+    }
+    // A jump could bring the end of a wait whose long slice began before: they end first.
+    longslices::Bar(*page);
+    apply();
+    longslices::Lift(*page);
 }
 
 int64_t RealSliceNanoseconds(int64_t simMicros) {
     Page* page = CurrentPage();
+    if (page == nullptr) {
+        // No rig: nothing but the real clock can bring the end, so the wait lasts until then.
+        const int64_t left = simMicros - RealNs() / 1000;
+        if (left <= 0)
+            return 0;
+        return left > std::numeric_limits<int64_t>::max() / 1000
+                   ? std::numeric_limits<int64_t>::max()
+                   : std::max<int64_t>(left * 1000, 50000);
+    }
+    // Read before the scale: a change that comes after it makes the slice a short one.
+    const uint32_t epoch = longslices::Epoch(*page);
     double scale = 1.0;
     int64_t now = 0;
-    if (page == nullptr) {
-        now = RealNs() / 1000;
-    } else if (!TryNowUnlocked(*page, now, scale) ||
-               (Load(page->autoAdvance) != 0 && AdvanceLookDue(*page))) {
+    const bool advancing = Load(page->autoAdvance) != 0;
+    if (!TryNowUnlocked(*page, now, scale) || (advancing && AdvanceLookDue(*page))) {
         // Held, or the rig's turn for a locked look under auto-advance: the look that finds
         // every thread of the rig waiting makes the time jump.
         PageLock lock(*page);
@@ -654,11 +638,16 @@ int64_t RealSliceNanoseconds(int64_t simMicros) {
     const double ns = static_cast<double>(simMicros - now) * 1000.0 / scale;
     // A thread of the rig waiting on a condition or event (not woken by a jump) looks again
     // soon: until it has seen that a jump brought its end, it keeps the next jump back.
-    const double most = page != nullptr && Load(page->autoAdvance) != 0 &&
-                                BeatsAPacer(*page, ProcessId(), ThreadId())
-                            ? kRigSliceNs
-                            : 20e6;
-    return static_cast<int64_t>(std::clamp(ns, 50e3, most));
+    if (advancing)
+        return static_cast<int64_t>(std::clamp(
+            ns, 50e3, BeatsAPacer(*page, ProcessId(), ThreadId()) ? kRigSliceNs : kSliceNs));
+    // While auto-advance is off only a rise of the scale can bring a wait's end sooner than the
+    // slice computed at the scale in force (a hold only makes it later), and a rise lets every
+    // long slice end first (SetScale).
+    const int64_t slice = static_cast<int64_t>(std::clamp(ns, 50e3, longslices::kLongSliceNs));
+    if (slice <= static_cast<int64_t>(kSliceNs) || longslices::Take(*page, slice, epoch))
+        return slice;
+    return static_cast<int64_t>(kSliceNs);
 }
 
 void SleepUntil(int64_t simMicros) {

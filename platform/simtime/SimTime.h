@@ -54,7 +54,9 @@ bool Active();
 // The simulated time in microseconds since the page was made. Only meaningful when Active().
 int64_t NowMicros();
 
-// The rig's scale; setting it keeps the time continuous.
+// The rig's scale; setting it keeps the time continuous. A rise first lets every wait's slice
+// longer than 20 ms that began at the old scale end (at most 100 ms of real time), so that no
+// wait wakes past its end; turning auto-advance on does the same.
 double Scale();
 void SetScale(double scale);
 
@@ -68,8 +70,11 @@ void SetAutoAdvance(bool on);
 void SleepUntil(int64_t simMicros);
 
 // The real nanoseconds to wait before looking at the time again, for a wait that ends at
-// simMicros (at least 50 µs, at most 20 ms, so that a hold or a new scale is noticed; under
-// auto-advance at most 0.5 ms for a thread of the rig, so that a jump to its end is soon seen).
+// simMicros: at least 50 µs; at most 100 ms while auto-advance is off (only a rise of the scale
+// could bring the end sooner, and SetScale lets every such slice end before it raises the
+// scale; a hold only makes the end later); under auto-advance at most 20 ms, and 0.5 ms for a
+// thread of the rig, so that a jump to its end is soon seen. Without a page, the real time until
+// simMicros, the wait's end.
 int64_t RealSliceNanoseconds(int64_t simMicros);
 
 // Lets the time run free of every pacer until simMicros: a peer that deliberately stops

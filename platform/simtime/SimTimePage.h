@@ -1,6 +1,7 @@
-// The layout of the rig's time page, as every process maps it (SimTime.cpp alone reads and writes
-// it): its slots, the copy of the time base published for readers without the lock, and the
-// values its fields take. A change of the layout changes kVersion.
+// The layout of the rig's time page, as every process maps it (the shared time's own sources
+// alone, SimTime.cpp and the files it split off, read and write it): its slots, the copy of the
+// time base published for readers without the lock, and the values its fields take. A change of
+// the layout changes kVersion.
 
 #pragma once
 
@@ -14,7 +15,7 @@
 namespace simtime::page {
 
 constexpr uint32_t kMagic = 0x5354504bu;  // "KPTS"
-constexpr uint32_t kVersion = 10;
+constexpr uint32_t kVersion = 11;
 constexpr int kSlots = 128;
 constexpr int kNameBytes = 32;
 constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
@@ -109,6 +110,12 @@ struct Page {
     int64_t lookedRealNs;       // when the time was last looked at with the lock (NowLocked)
     int64_t advanceLookRealNs;  // the last locked look of a wait's slice under auto-advance
                                 // (only ever accessed atomically)
+    // The real end of the latest slice longer than the short slice, and the count of changes (a
+    // rise of the scale, auto-advance turned on) waiting for such slices to end, during which no
+    // slice is longer than the short one. Only ever accessed atomically, without the lock.
+    int64_t longSliceEndRealNs;
+    int32_t longSlicesBarred;
+    uint32_t longSliceEpoch;  // counts the changes that have lifted their bar
     Slot slots[kSlots];
 };
 

@@ -14,6 +14,11 @@ using TPviCallback = void (*)(uintptr_t answer, uintptr_t userParam);
 
 // The mode every request passes: answers come through the callback.
 constexpr int32_t kPviModeCallback = -3;
+// libpvicom's mode for a read or write that more requests follow at once (the reads of one
+// pass): it goes out together with the next request of kPviModeCallback, in one send. A library
+// that refuses it (19012) is asked with kPviModeCallback.
+constexpr int32_t kPviModeCallbackHeld = -103;
+constexpr int32_t kPviErrorBadMode = 19012;
 // What a call answers when the library or that entry point is missing.
 constexpr int32_t kPviNotResolved = 19011;
 

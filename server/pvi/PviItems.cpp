@@ -1,6 +1,7 @@
 // The PVI objects: the common request machinery of an item, the fixed objects (PVI, line,
 // device, station, CPU) and the data items with their typed kinds.
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -25,6 +26,9 @@ TPviItemPath BasePath(const tPviSettings& s, int levels) {
         path[static_cast<size_t>(i)] = names[i];
     return path;
 }
+
+// Set once the library has refused kPviModeCallbackHeld: it is not asked with it again.
+std::atomic<bool> gHeldModeRefused{false};
 
 double ElapsedMs(int64_t startMicros) {
     return static_cast<double>(TServerClock::GetMicroseconds() - startMicros) / 1000.0;
@@ -658,9 +662,18 @@ bool TPviDataItem::ReadSyncInTurn(const std::vector<TPviDataItem*>& items) {
         read.start = TServerClock::GetMicroseconds();
         const TPviFunctions& api = item->Owner().Api();
         const uint32_t link = item->LinkID();
+        // Every read but the last of the pass is held, so the pass goes out in one send.
+        const bool held = reads.size() < items.size() && !gHeldModeRefused.load();
         read.started = item->StartRequest(
             read.commandText,
             [&](uintptr_t token) {
+                if (held) {
+                    const int32_t r = api.PviReadRequest(link, kAccessData, &TPvi::PviCallback,
+                                                         kPviModeCallbackHeld, token);
+                    if (r != kPviErrorBadMode)
+                        return r;
+                    gHeldModeRefused.store(true);
+                }
                 return api.PviReadRequest(link, kAccessData, &TPvi::PviCallback, kPviModeCallback,
                                           token);
             },

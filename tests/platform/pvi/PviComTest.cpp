@@ -201,7 +201,9 @@ private:
                 break;
             assembler.Feed(buffer, static_cast<size_t>(n));
             wire::Frame frame;
+            int reads = 0;
             while (assembler.Next(frame) == wire::FrameAssembler::Result::kFrame) {
+                reads += frame.kind == p::kRead ? 1 : 0;
                 std::vector<uint8_t> out;
                 if (frame.kind == p::kHello) {
                     out = p::FrameOf(p::kHelloAck, frame.seq, p::HelloAck{1, "fake", 1.0});
@@ -221,11 +223,25 @@ private:
                 }
                 wire::SendAll(fd, out.data(), out.size());
             }
+            if (reads > 0) {
+                std::lock_guard<std::mutex> guard(mReadsLock);
+                mReadsPerReceive.push_back(reads);
+            }
         }
         if (fd >= 0)
             wire::CloseFd(fd);
     }
 
+public:
+    // How many READ frames each receive that brought any carried, in order.
+    std::vector<int> ReadsPerReceive() {
+        std::lock_guard<std::mutex> guard(mReadsLock);
+        return mReadsPerReceive;
+    }
+
+private:
+    std::mutex mReadsLock;  // guards mReadsPerReceive
+    std::vector<int> mReadsPerReceive;
     std::vector<wire::pvi::Event> mEvents;
     int mListenFd = -1;
     uint16_t mPort = 0;
@@ -295,6 +311,39 @@ TEST(PviCom, EventsWithoutDataReadIntoABufferCopyNothing) {
     std::memcpy(&carried, failed.buffer.data(), 4);
     EXPECT_EQ(carried, p::kErrCpuOffline);
     EXPECT_EQ(std::count(failed.buffer.begin() + 4, failed.buffer.end(), 0xAB), 12);
+}
+
+namespace held {
+std::atomic<int> answered{0};
+void Count(uintptr_t, uintptr_t) {
+    ++answered;
+}
+}  // namespace held
+
+// The reads of one polling pass go out in one send: a held request waits for the next one that
+// is not held; one that nothing follows still goes out, with the I/O thread's next round.
+TEST(PviCom, HeldRequestsGoOutWithTheNextRequestInOneSend) {
+    FakePviServer server({});
+    ASSERT_TRUE(server.Listening());
+    PviTestClient client;
+    ASSERT_TRUE(client.Loaded());
+    ASSERT_EQ(client.Initialize(server.InitText()), 0);
+    ASSERT_TRUE(client.WaitForEvent(240, 10000));
+    const auto created = client.Create("@/Pvi/V", 7, "CD=\"V\"", "EV=e");
+    ASSERT_EQ(created.error, 0);
+    ASSERT_NE(created.link, 0u);
+    held::answered = 0;
+    EXPECT_EQ(client.PviReadRequest(created.link, 11, &held::Count, PVI_MODE_CALLBACK_HELD, 0), 0);
+    EXPECT_EQ(
+        client.PviWriteRequest(created.link, 11, "x", 1, &held::Count, PVI_MODE_CALLBACK_HELD, 0),
+        0);
+    EXPECT_EQ(client.PviReadRequest(created.link, 11, &held::Count, PVI_MODE_CALLBACK, 0), 0);
+    ASSERT_TRUE(testsupport::WaitForReal([] { return held::answered.load() == 3; }));
+    ASSERT_FALSE(server.ReadsPerReceive().empty());
+    EXPECT_EQ(server.ReadsPerReceive().front(), 2) << "the held reads came in one receive";
+    EXPECT_EQ(client.PviReadRequest(created.link, 11, &held::Count, PVI_MODE_CALLBACK_HELD, 0), 0);
+    EXPECT_TRUE(testsupport::WaitForReal([] { return held::answered.load() == 4; }))
+        << "a held request that nothing follows";
 }
 
 namespace kept {

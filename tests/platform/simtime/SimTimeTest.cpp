@@ -111,6 +111,49 @@ TEST_F(SharedTime, RunsAtTheRigsScaleAndNeverGoesBack) {
     EXPECT_GE(simtime::NowMicros(), last + 100000);
 }
 
+// An idle thread's wait looks at the time a few times a second, not fifty: while auto-advance is
+// off only a rise of the scale can bring its end sooner, and a rise lets every long slice that
+// began before it end first. Under auto-advance the slices stay short, as a jump may bring the
+// end at any moment.
+TEST_F(SharedTime, LongWaitsSleepLongUntilARiseOfTheScale) {
+    simtime::SetScale(1.0);
+    const int64_t end = simtime::NowMicros() + 2000000;
+    EXPECT_GT(simtime::RealSliceNanoseconds(end), 20000000) << "a 2 s wait at scale 1";
+    EXPECT_LE(simtime::RealSliceNanoseconds(end), 100000000);
+
+    // The waiter keeps looking, as an idle thread does, while the rise waits for its first slice.
+    std::atomic<int64_t> sliceEndNs{0};
+    std::atomic<bool> sliced{false};
+    std::atomic<bool> stop{false};
+    std::thread waiter([&] {
+        while (!stop) {
+            const int64_t startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count();
+            const int64_t slice = simtime::RealSliceNanoseconds(end);
+            if (!sliced)
+                sliceEndNs = startNs + slice;
+            sliced = true;
+            std::this_thread::sleep_for(std::chrono::nanoseconds(slice));
+        }
+    });
+    while (!sliced)
+        RealSleepMs(1);
+    simtime::SetScale(50.0);
+    const int64_t raisedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    EXPECT_GE(raisedNs, sliceEndNs.load()) << "the scale rose while a slice taken at the old "
+                                              "scale was still under way";
+    stop = true;
+    waiter.join();
+    EXPECT_LE(simtime::RealSliceNanoseconds(simtime::NowMicros() + 2000000 * 50), 100000000);
+
+    simtime::SetAutoAdvance(true);
+    EXPECT_LE(simtime::RealSliceNanoseconds(simtime::NowMicros() + 2000000 * 50), 20000000)
+        << "under auto-advance";
+}
+
 TEST_F(SharedTime, HoldsForALatePacerAndGoesOnFromWhereItHeld) {
     simtime::SetScale(10.0);
     const simtime::Statistics before = simtime::ReadStatistics();

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -253,15 +254,23 @@ TEST_F(StartupAtPlc, AMachineRefusedByThePlcEndsTheStartupWithOneBoxAndNoMachine
 }
 
 // An error the PLC raises reaches the error boxes of the program the start-up built: the next
-// box lists it under its own text, and the list is empty afterwards.
+// box lists it under its own text, and the list is empty afterwards. Until it is first emptied the
+// list holds the listener's own "Action failed." (40133), which the first box of a run lists too:
+// the wait is for the PLC's error itself, not for a list that holds anything.
 TEST_F(StartupAtPlc, AnErrorOfThePlcIsListedInTheNextErrorBox) {
     ASSERT_TRUE(RunStartup(false));
     NMachine* machine = mProgram->GetMachine();
     ASSERT_NE(machine, nullptr);
     ASSERT_TRUE(machine->GetLink()->IsConnected());
     NPlcErrorList* pending = machine->GetMachineHealth()->GetEventListener()->GetErrors();
-    // A line of the PLC's list: "[severity]code - text".
-    const std::regex listed("\\n\\[[^\\]]*\\][0-9]+ - ");
+    const int32_t code = NPlcErrorList::PlcErrorToCode(1002);
+    ASSERT_NE(code, NPlcErrorList::kUnknownPlcErrorCode);
+    const auto holdsTheError = [&] {
+        const std::vector<int32_t> codes = pending->GetPlcErrors();
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    };
+    // The PLC's line of a box: "[severity]code - text".
+    const std::regex listed("\\n\\[[^\\]]*\\]" + std::to_string(code) + " - ");
     const auto boxesListing = [&] {
         size_t n = 0;
         for (const auto& box : mBoxes.GetShown()) {
@@ -269,22 +278,26 @@ TEST_F(StartupAtPlc, AnErrorOfThePlcIsListedInTheNextErrorBox) {
         }
         return n;
     };
-    ASSERT_EQ(boxesListing(), 0u);
-    ASSERT_EQ(Control("<Fault kind=\"plc-error\" number=\"1002\" source=\"5\" text=\"loader\"/>")
-                  .find("Error"),
-              std::string::npos);
-    ASSERT_TRUE(Eventually([&] { return pending->Size() > 0 || boxesListing() > 0; }, 60000));
-    if (boxesListing() == 0) {
-        mProgram->GetErrorHandler()->ErrorCode(NMachineHealth::kEStopPressed, 0, "test", 0);
-    }
-    EXPECT_EQ(boxesListing(), 1u) << [&] {
+    const auto shown = [&] {
         std::string all;
         for (const auto& box : mBoxes.GetShown()) {
             all += box.caption + ": " + box.text + "\n";
         }
         return all;
-    }();
-    EXPECT_TRUE(Eventually([&] { return pending->Size() == 0; }, 60000));
+    };
+    ASSERT_EQ(boxesListing(), 0u);
+    ASSERT_FALSE(holdsTheError());
+    ASSERT_EQ(Control("<Fault kind=\"plc-error\" number=\"1002\" source=\"5\" text=\"loader\"/>")
+                  .find("Error"),
+              std::string::npos);
+    ASSERT_TRUE(Eventually([&] { return holdsTheError() || boxesListing() > 0; }, 60000))
+        << "the PLC's error never reached the list; the machine's log:\n"
+        << SysLog();
+    if (boxesListing() == 0) {
+        mProgram->GetErrorHandler()->ErrorCode(NMachineHealth::kEStopPressed, 0, "test", 0);
+    }
+    EXPECT_EQ(boxesListing(), 1u) << shown();
+    EXPECT_TRUE(Eventually([&] { return pending->Size() == 0; }, 60000)) << shown();
 }
 
 // The operator's answers to the two probe questions and what they lead to.
