@@ -16,6 +16,7 @@
 #include "JobScreen/JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
+#include "Screens/WalkFolder.h"
 #include "UI/App/Splashscreen.h"
 #include "UI/Files/Workbook.h"
 #include "UI/Items/CaptionItems.h"
@@ -154,33 +155,19 @@ private slots:
     // The translation walk visits the screen after the eight and exports its texts, and its entry
     // in every other screen's column under its key.
     void TheWalkExportsTheScreenAndItsEntryUnderItsKey() {
-        testsupport::TempDir dir;
-        const std::filesystem::path before = std::filesystem::current_path();
-        std::filesystem::create_directories(dir / "Language");
-        std::filesystem::create_directories(dir / "run/bin");
-        {
-            TWorkbook blank;
-            blank.AddSheet("Statistics");
-            blank.Save(dir / "Language/Blank.xlsx");
-        }
-        std::filesystem::current_path(dir / "run/bin");
+        screentest::TWalkFolder folder;
         {
             jobtest::FakeEnvironment environment;
             screentest::ScreenRig rig(environment);
             QVERIFY(rig.registry.Register(ThrowawayScreen()));
-            TSplashForm::SetScreens(&rig.registry);
-            TSplashForm splash(nullptr);
-            splash.show();
-            splash.RunStartup();
-            TSplashForm::SetScreens(nullptr);
+            screentest::RunWalk(rig.registry);
         }
-        std::filesystem::current_path(before);
 
         const std::vector<std::string> exported = TSplashForm::LastWalkExported();
         const auto diagnostics = std::find(exported.begin(), exported.end(), "TDiagnosticsForm");
         QVERIFY(diagnostics != exported.end() && diagnostics + 1 != exported.end());
         QCOMPARE(*(diagnostics + 1), std::string("TJobNumberForm"));
-        TWorkbook book = TWorkbook::Load(dir / "Language/German.xlsx");
+        TWorkbook book = TWorkbook::Load(folder.Workbook("German"));
         for (const char* section : {TJobNumberForm::kSection, "Frame Screen", "Setup Screen"}) {
             const TWorksheet* sheet = book.FindSheet(section);
             QVERIFY2(sheet != nullptr, section);

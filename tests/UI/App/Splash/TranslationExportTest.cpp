@@ -13,6 +13,7 @@
 
 #include "JobScreen/JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
+#include "Screens/WalkFolder.h"
 #include "UI/App/MainScreens.h"
 #include "UI/App/Splashscreen.h"
 #include "UI/Files/Workbook.h"
@@ -75,18 +76,7 @@ private slots:
             sections.insert(pair.first);
         }
 
-        // The walk writes its workbooks to the folder "Language" two levels above the current
-        // one, starting from the template there.
-        testsupport::TempDir dir;
-        const std::filesystem::path before = std::filesystem::current_path();
-        std::filesystem::create_directories(dir / "Language");
-        std::filesystem::create_directories(dir / "run/bin");
-        {
-            TWorkbook blank;
-            blank.AddSheet("Statistics");
-            blank.Save(dir / "Language/Blank.xlsx");
-        }
-        std::filesystem::current_path(dir / "run/bin");
+        screentest::TWalkFolder folder;
         jobtest::FakeEnvironment environment;
         TScreenContext context;
         context.settings = &NSetup::Program();
@@ -100,16 +90,9 @@ private slots:
             TJobForm(texts, environment, nullptr, false).RegisterTexts();
         };
         RegisterMainScreens(screens, {{TScreenId::Job, job}});
-        TSplashForm::SetScreens(&screens);
-        {
-            TSplashForm splash(nullptr);
-            splash.show();
-            splash.RunStartup();
-        }
-        TSplashForm::SetScreens(nullptr);
-        std::filesystem::current_path(before);
+        screentest::RunWalk(screens);
 
-        const TWorkbook book = TWorkbook::Load(dir / "Language/German.xlsx");
+        const TWorkbook book = TWorkbook::Load(folder.Workbook("German"));
         std::vector<std::string> faults;
         int compared = 0;
         std::set<std::string> exportedSections;
