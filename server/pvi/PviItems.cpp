@@ -36,6 +36,28 @@ double ElapsedMs(int64_t startMicros) {
 
 }  // namespace
 
+// ================================================================ TPviReadPass
+
+void TPviReadPass::Answered() {
+    bool all = false;
+    {
+        std::lock_guard<std::mutex> guard(fAnswerLock);
+        ++fAnswered;
+        all = fAnswered >= fSent;
+    }
+    // After the lock is let go, so the caller does not wake only to wait for it; the pass is
+    // still there, as the caller takes the answering item's lock before it lets the pass go.
+    if (all)
+        fAllAnswered.notify_all();
+}
+
+bool TPviReadPass::AwaitAnswers(size_t sent, int64_t deadline) {
+    std::unique_lock<std::mutex> guard(fAnswerLock);
+    fSent = sent;
+    return TServerClock::WaitUntil(
+        fAllAnswered, guard, deadline, [&] { return fAnswered >= fSent; }, true);
+}
+
 // ================================================================ TPviItem
 
 TPviItem::TPviItem(TPvi& owner, TPviItemPath path)
@@ -142,6 +164,8 @@ void TPviItem::FinishRequest(uint64_t requestId, int32_t error) {
             return;
         fOpFinished = true;
         fOpError = error;
+        if (fOpPass != nullptr)
+            fOpPass->Answered();
     }
     // Told after the lock is let go, so the waiter does not wake only to wait for it.
     fOpDone.notify_all();
@@ -178,6 +202,8 @@ void TPviItem::HandleAnswer(uintptr_t answer, uint64_t requestId) {
                 fOpFinished = true;
                 fOpError = error;
                 finished = true;
+                if (fOpPass != nullptr)
+                    fOpPass->Answered();
             }
         }
         // Told after the lock is let go, so the waiter does not wake only to wait for it.
@@ -683,6 +709,13 @@ bool TPviDataItem::ReadSyncInTurn(const std::vector<TPviDataItem*>& items) {
             break;
         }
     }
+    // One wake for the whole pass: the answers come back to back, and a caller woken by each
+    // would mostly find the next one not yet handled and wait again.
+    size_t sent = 0;
+    for (const TRead& read : reads)
+        sent += read.started ? 1 : 0;
+    if (sent > 0)
+        pass.AwaitAnswers(sent, reads.front().start + int64_t{kSyncAnswerTimeoutMs} * 1000);
     // The answers in the order sent. After the first failure the reads that follow are only
     // waited for: they count for nothing, as they would not have been made one after the other.
     bool ok = true;

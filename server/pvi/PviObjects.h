@@ -122,8 +122,20 @@ public:
     // Whether the read at `index` and every read before it were answered with success.
     bool Succeeded(size_t index) const { return fSucceeded.load() > index; }
 
+    // On the thread handling answers, inside the lock of the item whose read it is (the caller
+    // keeps the pass until it has taken that lock): one read of the pass is answered. The caller
+    // is woken once, by the last answer of the reads sent, not once a read.
+    void Answered();
+    // The caller, after sending: waits until each of the `sent` reads is answered, at most until
+    // `deadline` (server clock), as a wait for the PLC's answer. True when all were answered.
+    bool AwaitAnswers(size_t sent, int64_t deadline);
+
 private:
     std::atomic<size_t> fSucceeded{0};  // the leading reads answered with success
+    std::mutex fAnswerLock;             // guards fAnswered and fSent
+    std::condition_variable fAllAnswered;
+    size_t fAnswered = 0;
+    size_t fSent = SIZE_MAX;  // unknown until the caller has sent the pass
 };
 
 // ---------------------------------------------------------------- items

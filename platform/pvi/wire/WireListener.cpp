@@ -26,6 +26,7 @@ void TcpListener::Start() {
 void TcpListener::Stop() {
     if (mStopping.exchange(true))
         return;
+    mAcceptWake.Wake();
     if (mListenFd >= 0)
         ::shutdown(mListenFd, SHUT_RDWR);
     if (mAcceptThread.joinable())
@@ -82,9 +83,15 @@ size_t TcpListener::LiveConnectionsLocked() const {
 }
 
 void TcpListener::AcceptLoop() {
+    // Without the wake (no pipe to be had) the loop looks at the stop and the ended
+    // connections every 100 ms instead.
+    const int timeoutMs = mAcceptWake.ReadFd() >= 0 ? -1 : 100;
     while (!mStopping) {
-        pollfd wait{mListenFd, POLLIN, 0};
-        if (::poll(&wait, 1, 100) <= 0) {
+        pollfd waits[2] = {{mListenFd, POLLIN, 0}, {mAcceptWake.ReadFd(), POLLIN, 0}};
+        const int ready = ::poll(waits, 2, timeoutMs);
+        if (ready > 0 && (waits[1].revents & POLLIN) != 0)
+            mAcceptWake.Drain();
+        if (ready <= 0 || (waits[0].revents & POLLIN) == 0) {
             Reap();
             continue;
         }
@@ -108,6 +115,7 @@ void TcpListener::AcceptLoop() {
             Serve(*raw);
             ::shutdown(raw->fd, SHUT_RDWR);
             raw->done = true;
+            mAcceptWake.Wake();
         });
         mConnections.push_back(std::move(connection));
     }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/pvi/wire/ControlText.h"
+#include "platform/pvi/wire/WireSocket.h"
 
 namespace wire {
 
@@ -54,6 +55,9 @@ private:
     uint16_t mPort = 0;
     std::thread mAcceptThread;
     std::atomic<bool> mStopping{false};
+    // Wakes the accept loop, which otherwise sleeps until a client connects: at the stop, and
+    // when a connection has ended, so that its thread is joined.
+    WakePipe mAcceptWake;
     int mNextId = 1;
     // guards mConnections
     std::mutex mConnectionsLock;
