@@ -6,6 +6,7 @@
 // choosers' layout.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QKeyEvent>
@@ -386,17 +387,20 @@ private slots:
     // The wait ends when the remote-support program's process runs (its name compared without
     // regard to case); it gives up when the started program ends without it, and times out
     // when it never comes. Without a process name of its own, the started program (a script:
-    // its shell) and what it starts count, also once it has ended.
+    // its shell) and what it starts count, also once it has ended. The program is looked for
+    // among every process of the computer, so its name is this test program's own: another
+    // run of this test beside it must not be taken for it.
     void RemoteSupportWaitsForItsProgram_data() {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("process");
         QTest::addColumn<bool>("up");
-        QTest::newRow("comes up") << "cp /bin/sleep FakeViewer\n./FakeViewer 300 &\necho $! > pid\n"
-                                  << "fakeVIEWER" << true;
-        QTest::newRow("ends without it") << "echo $$ > pid\nexit 0\n"
-                                         << "fakeVIEWER" << false;
-        QTest::newRow("never comes") << "echo $$ > pid\nexec /bin/sleep 300\n"
-                                     << "fakeVIEWER" << false;
+        const QString viewer = QString("FakeViewer%1").arg(::getpid());
+        const QString sought = QString("fakeVIEWER%1").arg(::getpid());
+        QTest::newRow("comes up")
+            << QString("cp /bin/sleep %1\n./%1 300 &\necho $! > pid\n").arg(viewer) << sought
+            << true;
+        QTest::newRow("ends without it") << "echo $$ > pid\nexit 0\n" << sought << false;
+        QTest::newRow("never comes") << "echo $$ > pid\nexec /bin/sleep 300\n" << sought << false;
         QTest::newRow("a script") << "/bin/sleep 300 &\necho $! > pid\nwait\n"
                                   << "" << true;
         QTest::newRow("a launcher") << "/bin/sleep 300 &\necho $! > pid\nexit 0\n"
@@ -414,9 +418,15 @@ private slots:
         fs::permissions(program, fs::perms::owner_all);
         r.rig->parts.setup.remoteSupport = program;
         r.rig->parts.setup.remoteSupportProcess = process.toStdString();
-        QCOMPARE(r.screen->RemoteSupport().LaunchRemoteSupportClick(), up);
-        QVERIFY(testsupport::WaitForReal([] { return fs::exists("pid"); }));
+        const bool launched = r.screen->RemoteSupport().LaunchRemoteSupportClick();
+        // The started program is ended before anything is compared, so that a failed
+        // comparison leaves no process behind.
+        QVERIFY(testsupport::WaitForReal([] {
+            return !testsupport::ReadFile("pid").empty() &&
+                   testsupport::ReadFile("pid").back() == '\n';
+        }));
         ::kill(std::stoi(testsupport::ReadFile("pid")), SIGKILL);
+        QCOMPARE(launched, up);
         QCOMPARE(r.Titles(),
                  up ? std::vector<std::string>{} : std::vector<std::string>{"Remote Access"});
     }
