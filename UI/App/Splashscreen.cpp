@@ -56,10 +56,6 @@ TScreenRegistry* gScreens = nullptr;
 std::vector<std::string> gExported;
 std::vector<std::string> gMissing;
 
-}  // namespace
-
-namespace {
-
 // The splash screen, the main screens of `screens` in their order, then the dialogs.
 std::vector<std::string> WalkOver(const TScreenRegistry& screens) {
     std::vector<std::string> walk = {"TSplashForm"};
