@@ -8,6 +8,57 @@
 
 namespace Corvan {
 
+namespace {
+
+// The PLC's element types as the data image holds them: a value's size and its coding.
+struct TI32 {
+    using TValue = int32_t;
+    static constexpr size_t kSize = 4;
+    static TValue Get(const uint8_t* p) { return GetI32(p); }
+    static void Put(uint8_t* p, TValue v) { PutI32(p, v); }
+};
+struct TF64 {
+    using TValue = double;
+    static constexpr size_t kSize = 8;
+    static TValue Get(const uint8_t* p) { return GetF64(p); }
+    static void Put(uint8_t* p, TValue v) { PutF64(p, v); }
+};
+
+// The `length` elements of an image; those the image is too short for stay 0.
+template <typename Kind>
+std::vector<typename Kind::TValue> ElementsOf(const std::vector<uint8_t>& data, int32_t length) {
+    std::vector<typename Kind::TValue> out(static_cast<size_t>(length));
+    for (size_t i = 0; i < out.size() && (i + 1) * Kind::kSize <= data.size(); ++i)
+        out[i] = Kind::Get(&data[i * Kind::kSize]);
+    return out;
+}
+
+// The image with its leading elements replaced by `value`, as far as the image reaches.
+template <typename Kind>
+std::vector<uint8_t> WithElements(std::vector<uint8_t> data,
+                                  const std::vector<typename Kind::TValue>& value) {
+    for (size_t i = 0; i < value.size() && (i + 1) * Kind::kSize <= data.size(); ++i)
+        Kind::Put(&data[i * Kind::kSize], value[i]);
+    return data;
+}
+
+// One element of an item's image (0 where it has none).
+template <typename Kind>
+typename Kind::TValue ElementOf(const TPviDataItem& item, int32_t index) {
+    uint8_t b[Kind::kSize] = {};
+    item.GetElement(index, b, Kind::kSize);
+    return Kind::Get(b);
+}
+
+template <typename Kind>
+void SetElementOf(TPviDataItem& item, int32_t index, typename Kind::TValue value) {
+    uint8_t b[Kind::kSize];
+    Kind::Put(b, value);
+    item.SetElement(index, b, Kind::kSize);
+}
+
+}  // namespace
+
 bool TBooleanItem::Value() const {
     uint8_t v = 0;
     GetElement(0, &v, 1);
@@ -20,15 +71,11 @@ void TBooleanItem::SetValue(bool value) {
 }
 
 int32_t TIntegerItem::Value() const {
-    uint8_t b[4] = {};
-    GetElement(0, b, 4);
-    return GetI32(b);
+    return ElementOf<TI32>(*this, 0);
 }
 
 void TIntegerItem::SetValue(int32_t value) {
-    uint8_t b[4];
-    PutI32(b, value);
-    SetElement(0, b, 4);
+    SetElementOf<TI32>(*this, 0, value);
 }
 
 std::string TBooleanDynArrayItem::TypeDescription() const {
@@ -55,32 +102,19 @@ std::string TIntegerDynArrayItem::TypeDescription() const {
 }
 
 std::vector<int32_t> TIntegerDynArrayItem::Value() const {
-    const std::vector<uint8_t> data = GetData();
-    std::vector<int32_t> out(static_cast<size_t>(Length()));
-    for (size_t i = 0; i < out.size() && (i + 1) * 4 <= data.size(); ++i) {
-        out[i] = GetI32(&data[i * 4]);
-    }
-    return out;
+    return ElementsOf<TI32>(GetData(), Length());
 }
 
 void TIntegerDynArrayItem::SetValue(const std::vector<int32_t>& value) {
-    std::vector<uint8_t> data = GetData();
-    for (size_t i = 0; i < value.size() && (i + 1) * 4 <= data.size(); ++i) {
-        PutI32(&data[i * 4], value[i]);
-    }
-    SetData(data);
+    SetData(WithElements<TI32>(GetData(), value));
 }
 
 int32_t TIntegerDynArrayItem::Element(int32_t index) const {
-    uint8_t b[4] = {};
-    GetElement(index, b, 4);
-    return GetI32(b);
+    return ElementOf<TI32>(*this, index);
 }
 
 void TIntegerDynArrayItem::SetElementValue(int32_t index, int32_t value) {
-    uint8_t b[4];
-    PutI32(b, value);
-    SetElement(index, b, 4);
+    SetElementOf<TI32>(*this, index, value);
 }
 
 std::string TDoubleDynArrayItem::TypeDescription() const {
@@ -88,32 +122,19 @@ std::string TDoubleDynArrayItem::TypeDescription() const {
 }
 
 std::vector<double> TDoubleDynArrayItem::Value() const {
-    const std::vector<uint8_t> data = GetData();
-    std::vector<double> out(static_cast<size_t>(Length()));
-    for (size_t i = 0; i < out.size() && (i + 1) * 8 <= data.size(); ++i) {
-        out[i] = GetF64(&data[i * 8]);
-    }
-    return out;
+    return ElementsOf<TF64>(GetData(), Length());
 }
 
 void TDoubleDynArrayItem::SetValue(const std::vector<double>& value) {
-    std::vector<uint8_t> data = GetData();
-    for (size_t i = 0; i < value.size() && (i + 1) * 8 <= data.size(); ++i) {
-        PutF64(&data[i * 8], value[i]);
-    }
-    SetData(data);
+    SetData(WithElements<TF64>(GetData(), value));
 }
 
 double TDoubleDynArrayItem::Element(int32_t index) const {
-    uint8_t b[8] = {};
-    GetElement(index, b, 8);
-    return GetF64(b);
+    return ElementOf<TF64>(*this, index);
 }
 
 void TDoubleDynArrayItem::SetElementValue(int32_t index, double value) {
-    uint8_t b[8];
-    PutF64(b, value);
-    SetElement(index, b, 8);
+    SetElementOf<TF64>(*this, index, value);
 }
 
 std::string TBRRequestStatusArrayItem::TypeDescription() const {
