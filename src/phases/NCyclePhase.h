@@ -37,6 +37,7 @@
 #include "src/toolpath/NToolPathPhase.h"
 #include "src/toolpath/NToolPathPlanner.h"
 #include "src/utils/core/NLog.h"
+#include "src/utils/io/NXml.h"
 
 class NEye;
 class NLens;
@@ -60,7 +61,10 @@ public:
     // Takes the running cut offset of the plan's backward pass and answers the one for the
     // phase before (see NCyclePhase.cpp).
     virtual double SetCutOffset(double running);
-    virtual void WriteDataDocument() {}
+    // Writes the data document as last read and changed (mDataDocument) to the phase's file,
+    // indented; nothing without a file name or when the file could not be read (it is kept).
+    // The caller holds the file's document lock from the read to this write.
+    virtual void WriteDataDocument();
     virtual bool HasWork() { return mHasWork; }
     // Whether the operator must confirm before the phase runs; the question is mLinkedValue.
     virtual bool TakeLinkedValue();
@@ -214,6 +218,12 @@ public:
 
     // ---- Data document (NPhaseDataDocument.cpp) ----
     void SetDataFile(const std::string& fileName, int32_t side) override;
+    // Reads the file again into the data document and answers the eye's side node of its
+    // tool-path branch ("Job"/"ToolPath"/"Right" or "Left", each made where missing), emptied
+    // when clear is set; a null node when the file cannot be read.
+    NUtils::NXmlElement OpenDataSide(bool clear);
+    // The side node (not cleared) with a new element named by the phase's key name appended.
+    NUtils::NXmlElement AddPhaseDataNode();
     // Empties the eye's tool-path branch.
     void ClearDataDocument();
     // Adds the cycle's axis adjustment to every C and appends the phase's element.
@@ -233,6 +243,10 @@ public:
     }
 
 protected:
+    // Reads the file again into the data document and answers its "Job" element (a new
+    // document of that top element when the file is missing or has none); a null element when
+    // the file exists and cannot be read or parsed.
+    NUtils::NXmlElement OpenDataJob();
     // The collision test of the cutting phases: one point at the smallest radius (with its Z
     // when given), turned into a tool-path point and asked about; the error number on
     // collision.
@@ -301,6 +315,9 @@ protected:
     bool mAirOnly = false;
     std::string mDataFileName;
     int32_t mEyeSide = 0;
+    // The job file as last read by OpenDataSide (or OpenDataJob), with this phase's changes.
+    NUtils::NXmlDocument mDataDocument;
+    bool mDataDocumentReadable = false;
     NProgressCallback mProgressCallback = nullptr;
     int32_t mSequenceIndex = 0;
     NTool* mTool = nullptr;

@@ -9,7 +9,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <string>
 
 #include "src/materials/NCycleParams.h"
@@ -63,34 +62,6 @@ bool IsDamaged(NXmlStatus status) {
     return status == NXmlStatus::Unreadable || status == NXmlStatus::Malformed;
 }
 
-// Reads the file, lets the edit change the "Job" element and writes the file back. False when
-// the file could not be parsed (and was kept) or could not be written.
-bool EditJobFile(const std::string& file, const NLogSource& log,
-                 const std::function<void(NXmlElement job)>& edit) {
-    const auto lock = NUtils::LockDocument(file);
-    NXmlDocument document;
-    const NXmlStatus status = document.LoadFile(file);
-    if (IsDamaged(status)) {
-        NLog::Write(log, NLogCategory::Tpl, 2,
-                    "Tool-path data not written: the job file %s cannot be read (%s); it is kept "
-                    "as it is.",
-                    file.c_str(), document.GetLoadError().c_str());
-        return false;
-    }
-    NXmlElement job = document.GetRoot("Job");
-    if (!job) {
-        job = document.CreateRoot("Job");
-    }
-    edit(job);
-    std::string error;
-    if (!document.SaveFile(file, &error)) {
-        NLog::Write(log, NLogCategory::Tpl, 2, "Tool-path data not written to %s: %s", file.c_str(),
-                    error.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> values;
     size_t start = 0;
@@ -123,14 +94,50 @@ void NCyclePhase::SetDataFile(const std::string& fileName, int32_t side) {
     mEyeSide = side;
 }
 
+NXmlElement NCyclePhase::OpenDataJob() {
+    const NXmlStatus status = mDataDocument.LoadFile(mDataFileName);
+    mDataDocumentReadable = !IsDamaged(status);
+    if (!mDataDocumentReadable) {
+        NLog::Write(mLog, NLogCategory::Tpl, 2,
+                    "Tool-path data not written: the job file %s cannot be read (%s); it is kept "
+                    "as it is.",
+                    mDataFileName.c_str(), mDataDocument.GetLoadError().c_str());
+        return NXmlElement();
+    }
+    NXmlElement job = mDataDocument.GetRoot("Job");
+    return job ? job : mDataDocument.CreateRoot("Job");
+}
+
+NXmlElement NCyclePhase::OpenDataSide(bool clear) {
+    NXmlElement side = ChildOrNew(ChildOrNew(OpenDataJob(), "ToolPath"), SideName(mEyeSide));
+    if (clear) {
+        side.RemoveChildElements();
+    }
+    return side;
+}
+
+NXmlElement NCyclePhase::AddPhaseDataNode() {
+    return OpenDataSide(false).AppendChild(GetKeyName());
+}
+
+void NCyclePhase::WriteDataDocument() {
+    if (mDataFileName.empty() || !mDataDocumentReadable) {
+        return;
+    }
+    std::string error;
+    if (!mDataDocument.SaveFile(mDataFileName, &error)) {
+        NLog::Write(mLog, NLogCategory::Tpl, 2, "Tool-path data not written to %s: %s",
+                    mDataFileName.c_str(), error.c_str());
+    }
+}
+
 void NCyclePhase::ClearDataDocument() {
     if (mDataFileName.empty()) {
         return;
     }
-    const int32_t side = mEyeSide;
-    EditJobFile(mDataFileName, mLog, [side](NXmlElement job) {
-        ChildOrNew(ChildOrNew(job, "ToolPath"), SideName(side)).RemoveChildElements();
-    });
+    const auto lock = NUtils::LockDocument(mDataFileName);
+    OpenDataSide(true);
+    WriteDataDocument();
 }
 
 void NCyclePhase::WriteToolPathData() {
@@ -142,47 +149,41 @@ void NCyclePhase::WriteToolPathData() {
         return;
     }
     const std::vector<NToolPathPoint>& points = mToolPathPoints;
-    const std::string key = GetKeyName();
-    const int32_t side = mEyeSide;
-    EditJobFile(mDataFileName, mLog, [&](NXmlElement job) {
-        NXmlElement phase =
-            ChildOrNew(ChildOrNew(job, "ToolPath"), SideName(side)).AppendChild(key);
-        AddText(phase, "Count", std::to_string(points.size()));
-        using P = NToolPathPoint;
-        AddText(phase, "X", ListText(points, [](const P& p) { return p.GetX(); }));
-        AddText(phase, "Y", ListText(points, [](const P& p) { return p.GetY(); }));
-        AddText(phase, "Z", ListText(points, [](const P& p) { return p.GetZ(); }));
-        AddText(phase, "A", ListText(points, [](const P& p) { return p.GetA() * kToDegrees; }));
-        AddText(phase, "B", ListText(points, [](const P& p) { return p.GetB() * kToDegrees; }));
-        AddText(phase, "C", ListText(points, [](const P& p) { return p.GetC() * kToDegrees; }));
-        AddText(phase, "XRotationalOffset",
-                ListText(points, [](const P& p) { return p.GetXRotation(); }));
-        AddText(phase, "ZRotationalOffset",
-                ListText(points, [](const P& p) { return p.GetZRotation(); }));
-    });
+    const auto lock = NUtils::LockDocument(mDataFileName);
+    NXmlElement phase = AddPhaseDataNode();
+    AddText(phase, "Count", std::to_string(points.size()));
+    using P = NToolPathPoint;
+    AddText(phase, "X", ListText(points, [](const P& p) { return p.GetX(); }));
+    AddText(phase, "Y", ListText(points, [](const P& p) { return p.GetY(); }));
+    AddText(phase, "Z", ListText(points, [](const P& p) { return p.GetZ(); }));
+    AddText(phase, "A", ListText(points, [](const P& p) { return p.GetA() * kToDegrees; }));
+    AddText(phase, "B", ListText(points, [](const P& p) { return p.GetB() * kToDegrees; }));
+    AddText(phase, "C", ListText(points, [](const P& p) { return p.GetC() * kToDegrees; }));
+    AddText(phase, "XRotationalOffset",
+            ListText(points, [](const P& p) { return p.GetXRotation(); }));
+    AddText(phase, "ZRotationalOffset",
+            ListText(points, [](const P& p) { return p.GetZRotation(); }));
+    WriteDataDocument();
 }
 
 void NCyclePhase::WriteFinalToolPathData(const NShape& shape) {
     if (shape.empty() || mDataFileName.empty()) {
         return;
     }
-    const int32_t side = mEyeSide;
-    EditJobFile(mDataFileName, mLog, [&](NXmlElement job) {
-        NXmlElement path =
-            ChildOrNew(ChildOrNew(job, "ToolPath"), SideName(side)).AppendChild("FinalToolPath");
-        AddText(path, "Count", std::to_string(shape.size()));
-        AddText(path, "Radius", ListText(shape, [](const NPoint& p) { return p.GetRadius(); }));
-        AddText(path, "Angle",
-                ListText(shape, [](const NPoint& p) { return p.GetAngle() * kToDegrees; }));
-        AddText(path, "BaseR", ListText(shape, [](const NPoint& p) { return p.GetBaseRadius(); }));
-        AddText(path, "BaseA",
-                ListText(shape, [](const NPoint& p) { return p.GetBaseAngle() * kToDegrees; }));
-        AddText(path, "FinalR",
-                ListText(shape, [](const NPoint& p) { return p.GetFinalRadius(); }));
-        AddText(path, "FinalA",
-                ListText(shape, [](const NPoint& p) { return p.GetFinalAngle() * kToDegrees; }));
-        AddText(path, "Z", ListText(shape, [](const NPoint& p) { return p.GetZ(); }));
-    });
+    const auto lock = NUtils::LockDocument(mDataFileName);
+    NXmlElement path = OpenDataSide(false).AppendChild("FinalToolPath");
+    AddText(path, "Count", std::to_string(shape.size()));
+    AddText(path, "Radius", ListText(shape, [](const NPoint& p) { return p.GetRadius(); }));
+    AddText(path, "Angle",
+            ListText(shape, [](const NPoint& p) { return p.GetAngle() * kToDegrees; }));
+    AddText(path, "BaseR", ListText(shape, [](const NPoint& p) { return p.GetBaseRadius(); }));
+    AddText(path, "BaseA",
+            ListText(shape, [](const NPoint& p) { return p.GetBaseAngle() * kToDegrees; }));
+    AddText(path, "FinalR", ListText(shape, [](const NPoint& p) { return p.GetFinalRadius(); }));
+    AddText(path, "FinalA",
+            ListText(shape, [](const NPoint& p) { return p.GetFinalAngle() * kToDegrees; }));
+    AddText(path, "Z", ListText(shape, [](const NPoint& p) { return p.GetZ(); }));
+    WriteDataDocument();
 }
 
 // An empty shape writes nothing: stored finishing data are never replaced by none.
@@ -191,10 +192,11 @@ void NCyclePhase::WriteDataPoints(const std::vector<NPoint>& points, bool fullRi
     if (points.empty() || mDataFileName.empty()) {
         return;
     }
-    const int32_t side = mEyeSide;
-    EditJobFile(mDataFileName, mLog, [&](NXmlElement job) {
-        NXmlElement element = ChildOrNew(ChildOrNew(ChildOrNew(job, "Data"), SideName(side)),
-                                         NPhaseType::KeyName(NPhaseType::kFinishingData));
+    const auto lock = NUtils::LockDocument(mDataFileName);
+    {
+        NXmlElement element =
+            ChildOrNew(ChildOrNew(ChildOrNew(OpenDataJob(), "Data"), SideName(mEyeSide)),
+                       NPhaseType::KeyName(NPhaseType::kFinishingData));
         element.RemoveChildElements();
         AddText(element, "Count", std::to_string(points.size()));
         AddText(element, "Radius", ListText(points, [](const NPoint& p) { return p.GetRadius(); }));
@@ -229,7 +231,8 @@ void NCyclePhase::WriteDataPoints(const std::vector<NPoint>& points, bool fullRi
         AddText(element, "BevelRadius", scalar(tool != nullptr ? tool->GetBevelRadius() : 0.0));
         AddText(element, "RimlessRadius", scalar(tool != nullptr ? tool->GetRadius() : 0.0));
         AddText(element, "FrontRadius", scalar(tool != nullptr ? tool->GetFrontRadius() : 0.0));
-    });
+    }
+    WriteDataDocument();
 }
 
 void NCyclePhase::ReadFinishingData() {

@@ -48,6 +48,11 @@ NEdgingCycle::NEdgingCycle(NCycleMachine* machine, NEye* eye, NCycleParams param
                                             machine->GetToolStore()->GetTools(), &mParams);
     mToolPathCollisionChecker = std::make_unique<NToolPathCollisionCheckerConnector>(machine);
     mToolPath->SetCollisionChecker(mToolPathCollisionChecker.get());
+    // The phases write their tool paths and the final tool path into the job's document, where
+    // the job screen reads the final tool path back for a recut.
+    if (!mParams.mJobFile.empty()) {
+        mToolPath->SetDataFile(mParams.mJobFile, mParams.mActiveEyeCode);
+    }
     mGCodeGenerator =
         std::make_unique<NToolPathGCodeGenerator>(machine, mToolPath.get(), mProbeHeightOffset);
     mGCodeGenerator->SetProbingProgramWriter(NProbingProgram::WriteForGenerator);
