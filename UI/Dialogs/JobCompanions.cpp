@@ -12,6 +12,8 @@
 #include "UI/Items/StatusBar.h"
 #include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobFieldHandlers.h"
+#include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
@@ -374,6 +376,9 @@ void TJobCompanions::EditorEnded() {
 
 void TJobCompanions::FrameEditorJobConverted() {
     mForm.GetSession().Job().SetActiveEye(mEditedEye);
+    // The edited frame is drawn, and what follows the eye's frame follows it.
+    mForm.RequestRedraw();
+    mForm.Fields().Handlers().OnEyeChanged(nullptr, 0);
     const bool save = mEditorExitCode == 1;
     mEditorExitCode.reset();
     if (save) {

@@ -219,9 +219,23 @@ void THostJobs::ConvertDownloadedJob(bool intoCurrentJob) {
     auto job = std::make_shared<NJob>();
     mLastOutcome = ConvertHostRecord(*record, *job, false, mUseTraceSizeAdjustment, mSources);
     mQueue.push_back(job);
+    std::erase_if(mLibraryLabels, [](const auto& entry) { return entry.first.expired(); });
+    mLibraryLabels.emplace_back(job, record->FrameOverrides);
     if (mLoaders.IsAutomationRunning()) {
         HandOff(job, mLastOutcome.Valid);
     }
+}
+
+DcsFrameOverrides THostJobs::TakeLibraryLabels(const NJob* job) {
+    DcsFrameOverrides labels;
+    for (auto it = mLibraryLabels.begin(); it != mLibraryLabels.end(); ++it) {
+        if (job != nullptr && it->first.lock().get() == job) {
+            labels = it->second;
+            mLibraryLabels.erase(it);
+            break;
+        }
+    }
+    return labels;
 }
 
 void THostJobs::HandOff(const std::shared_ptr<NJob>& job, bool valid) {

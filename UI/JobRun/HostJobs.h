@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Comm/DCSParse/DcsContext.h"
 #include "Comm/DCSParse/DcsJobConversion.h"
@@ -144,6 +146,9 @@ public:
     const std::string& GetStatusText() const { return mStatusText; }
     bool GetUseTraceSizeAdjustment() const { return mUseTraceSizeAdjustment; }
     const TConversionOutcome& GetLastOutcome() const { return mLastOutcome; }
+    // The label groups a stored frame supplied to the record a queued job was converted from,
+    // taken once when the job is loaded; none for a job of no such record.
+    DcsFrameOverrides TakeLibraryLabels(const NJob* job);
 
 private:
     void AfterJobQueued();
@@ -166,4 +171,6 @@ private:
     std::string mBarcode;
     bool mUseTraceSizeAdjustment = false;
     TConversionOutcome mLastOutcome;
+    // The queued jobs converted from records with their stored-frame label groups.
+    std::vector<std::pair<std::weak_ptr<NJob>, DcsFrameOverrides>> mLibraryLabels;
 };

@@ -111,6 +111,10 @@ void TJobActivation::FormShow() {
     mForm.Fields().FillFrameTypeList();
     mForm.Fields().LoadAllItems();
     mForm.Drill().ResetDrillEntry();
+    // After the translation, so that the caption is in the language the screen shows now.
+    if (mState.screenSlots.showJobNumberMode) {
+        mState.screenSlots.showJobNumberMode();
+    }
     mForm.Fields().FillMaterialList();
     mForm.Fields().FillRoughingToolList();
     mForm.Fields().FillFinishingToolList();
@@ -420,6 +424,14 @@ void TJobActivation::UpdateFinalToolPath(bool red) {
         button->setEnabled(show);
     }
     mFinalToolPathStale = false;
+}
+
+void TJobActivation::DropFinalToolPath() {
+    if (mFinalToolPathHeld && mState.screenSlots.clearFinalToolPath) {
+        mState.screenSlots.clearFinalToolPath();
+    }
+    mFinalToolPathHeld = false;
+    mFinalToolPathStale = true;
 }
 
 void TJobActivation::ProbeDataButtonClick() {

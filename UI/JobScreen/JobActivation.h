@@ -55,6 +55,9 @@ public:
     // Looks again at the final tool path when it is stale: the Probe Data button follows it.
     void UpdateFinalToolPath(bool red);
     void SetFinalToolPathStale() { mFinalToolPathStale = true; }
+    // Empties the held final tool path and makes it stale, so that the next look reads the one
+    // of the job and eye shown then (an eye toggled by key, another job, the job's run reset).
+    void DropFinalToolPath();
     void SetToolConfigError(bool error) { mToolConfigError = error; }
     bool GetOfferWarmup() const { return mOfferWarmup; }
     NShell::TFormTimer* GetCycleLoopTimer() const { return mCycleLoopTimer; }

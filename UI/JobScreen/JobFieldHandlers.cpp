@@ -76,6 +76,7 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
     mForm.Drill().ClearFeatureSelection();
     mForm.Drill().ResetDrillEntry();
     mForm.RequestRedraw();
+    ShowFrameCurve();
     NEye* active = mJob->GetActiveEye();
     const bool recut = active != nullptr && active->IsRecut();
     mFields.mSizeItem->SetDisplayFlags(true, recut);
@@ -96,6 +97,24 @@ void TJobFieldHandlers::OnEyeChanged(QWidget*, uint16_t key) {
     mFields.mDyItem->SetEnabled(!recut);
     mFields.FillFrameTypeList();
     mForm.Panel().ReapplyEditLock();
+    if (key != 0) {
+        // The path held was the other eye's.
+        mForm.Activation().DropFinalToolPath();
+    }
+}
+
+void TJobFieldHandlers::ShowFrameCurve() {
+    auto* field = qobject_cast<QLineEdit*>(mForm.FindControl("FrameCurve"));
+    if (field == nullptr) {
+        return;
+    }
+    const NEye* active = mJob->GetActiveEye();
+    const bool shown =
+        mJob->IsValid() && active != nullptr && !NUtils::IsUnset(active->GetFrameCurve());
+    if (shown) {
+        field->setText(QString::asprintf("%0.1f", active->GetFrameCurve()));
+    }
+    field->setVisible(shown);
 }
 
 namespace {

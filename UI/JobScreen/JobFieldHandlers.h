@@ -18,6 +18,9 @@ public:
 
     void OnJobNumberEntered(QWidget* control, uint16_t key);
     void OnEyeChanged(QWidget* control, uint16_t key);
+    // The frame-curve field shows the active eye's frame curve of a valid job ("%0.1f"); it is
+    // hidden when the job is not valid or the curve is not set.
+    void ShowFrameCurve();
     void OnFrameTypeChanged(QWidget* control, uint16_t key);
     void OnBevelTypeChanged(QWidget* control, uint16_t key);
     void OnSizeChanged(QWidget* control, uint16_t key);

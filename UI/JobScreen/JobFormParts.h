@@ -43,6 +43,8 @@ struct TJobScreenSlots {
     std::function<void()> closeBusyBox;
     // The job number the operator or a barcode entered (Enter on the job-number field).
     std::function<void(const std::string& number)> enterJobNumber;
+    // The job-number box's caption names the job-number mode, in the screen's language.
+    std::function<void()> showJobNumberMode;
 
     // Start-up and activation (JobActivation.cpp).
     // The busy box, shown modally without its Abort button until the machine has started.

@@ -223,8 +223,9 @@ void TJobForm::CreateEdgingControls() {
         Place<QLineEdit>(mUi.edgingBox, c, "BevelBaseCurveEdit", 256, 20 + 4 * 34, 40, 28);
     Place<QLineEdit>(mUi.edgingBox, c, "EdgeAngleModifierEdit", 252, 20 + 5 * 34, 40, 28);
     Place<QLineEdit>(mUi.edgingBox, c, "GrooveAngleModifierEdit", 252, 20 + 6 * 34, 40, 28);
-    // The frame's curve beside the frame type it belongs to.
-    Place<QLineEdit>(mUi.edgingBox, c, "FrameCurve", 252, 20 + 2 * 34, 44, 28);
+    // The frame's curve beside the frame type it belongs to, shown only while the job gives one
+    // (TJobFieldHandlers::ShowFrameCurve).
+    Place<QLineEdit>(mUi.edgingBox, c, "FrameCurve", 252, 20 + 2 * 34, 44, 28)->hide();
     top = 20 + 7 * 34;
     const TControlRow checks[] = {
         {"PolishLabel", "Polish", "PolishCheckBox"},

@@ -1,7 +1,10 @@
 #include "UI/JobScreen/Run/JobRunBinding.h"
 
+#include <QAbstractButton>
+#include <QColor>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPalette>
 #include <QString>
 #include <filesystem>
 #include <utility>
@@ -14,6 +17,8 @@
 #include "UI/Items/TextItems.h"
 #include "UI/JobScreen/DrillEditor.h"
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobFieldHandlers.h"
+#include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/Screens/JobSession.h"
@@ -66,10 +71,13 @@ TJobRunBinding::TJobRunBinding(TJobForm& form, DcsContext& context, TConversionS
         mEntry.EnterJobNumber(mHostJobs.GetBarcode());
     });
     mContext.SetStatusReceiver(&mMailbox);
+    // The screen's show translates it first; the mode's caption follows in that language.
+    mForm.GetSlots().showJobNumberMode = [this] { ShowJobNumberMode(mEntry.GetMode()); };
 }
 
 TJobRunBinding::~TJobRunBinding() {
     mContext.SetStatusReceiver(nullptr);
+    mForm.GetSlots().showJobNumberMode = nullptr;
     mForm.SetMessageHandler(NJobMessage::HostStatus, nullptr);
     mForm.SetMessageHandler(NJobMessage::AutomationBarcode, nullptr);
 }
@@ -81,6 +89,8 @@ void TJobRunBinding::ShowHostStatusText(const std::string& text) {
 }
 
 void TJobRunBinding::LoadNextJob() {
+    const NJobFiles::TJobQueue& queue = mForm.GetSession().Queue();
+    mLoadingLabels = mHostJobs.TakeLibraryLabels(queue.empty() ? nullptr : queue.front().get());
     std::string error;
     if (!mEntry.LoadNextJob(mForm.GetSession().Job(), mForm.GetSession().Queue(), mFolders.temp,
                             mFolders.previousJobs, &error) &&
@@ -135,6 +145,7 @@ void TJobRunBinding::ResetJobRunState() {
     mForm.Fields().LoadAllItems();
     mForm.Drill().ResetDrillEntry();
     mForm.Fields().Handlers().OnEyeChanged(nullptr, 0);
+    mForm.Activation().DropFinalToolPath();
     mForm.RequestRedraw();
 }
 
@@ -146,6 +157,8 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.Fields().FillFinishingCutterList();
     // The polish and safety-bevel choices the job leaves to its material and frame type.
     mForm.ToolChoice().ApplyEdgeDefaults();
+    ColourLibraryLabels(mLoadingLabels);
+    mLoadingLabels = DcsFrameOverrides();
     ShowShelfControls();
     mForm.Fields().LinkEqualEyeValues();
     mForm.Fields().SetGrooveJobLoaded(mForm.GetSession().Job().GetFrameType() == NJob::kGroove);
@@ -158,8 +171,70 @@ void TJobRunBinding::CurrentJobLoaded() {
         item->TakeEye(eye);
     }
     mForm.Fields().LoadAllItems();
+    // The frame curve shown is the new job's (a right-eye job runs no eye change).
+    mForm.Fields().Handlers().ShowFrameCurve();
     mForm.Drill().ResetDrillEntry();
+    mForm.Activation().DropFinalToolPath();
     mForm.RequestRedraw();
+}
+
+namespace {
+
+// The screen elements by the stored-frame group (flag number) whose labels they show.
+struct TLibraryLabel {
+    int group;
+    const char* control;
+};
+constexpr TLibraryLabel kLibraryLabels[] = {
+    {1, "FrameLabel"},
+    {2, "MaterialLabel"},
+    {3, "BevelLabel"},
+    {4, "EdgeAngleLabel"},
+    {5, "PolishLabel"},
+    {6, "FrontSBLabel"},
+    {7, "BackSBLabel"},
+    {12, "RoughingToolGroupBox"},
+    {13, "FinishingToolGroupBox"},
+    {14, "ShelvingToolGroupBox"},
+    {8, "DrillPanel"},
+    {8, "DrillTypeLabel"},
+    {8, "DrillStartXLabel"},
+    {8, "DrillStartYLabel"},
+    {8, "DrillDiameterLabel"},
+    {8, "DrillEndXLabel"},
+    {8, "DrillEndYLabel"},
+    {8, "DrillDepthLabel"},
+    {8, "DrillLateralAngleLabel"},
+    {8, "DrillVerticalAngleLabel"},
+    {10, "PreviewPanel"},
+    {11, "ShelfPositionLabel"},
+    {15, "GeneratorPanel"},
+    {16, "BaseCurveLabel"},
+    {17, "CrossCurveLabel"},
+    {18, "CenterThicknessLabel"},
+    {19, "DiameterLabel"},
+    {20, "LayoutAxisLabel"},
+    {21, "PrismLabel"},
+    {22, "PrismAxisLabel"},
+    {23, "FrontCurveLabel"},
+};
+// Olive, RGB 128, 128, 0.
+const QColor kLibraryColour(0x80, 0x80, 0x00);
+}  // namespace
+
+void TJobRunBinding::ColourLibraryLabels(const DcsFrameOverrides& labels) {
+    for (const TLibraryLabel& label : kLibraryLabels) {
+        QWidget* control = mForm.FindControl(label.control);
+        if (control == nullptr) {
+            continue;
+        }
+        const QColor colour = labels.Get(label.group) != 0 ? kLibraryColour : QColor(Qt::black);
+        QPalette palette = control->palette();
+        palette.setColor(qobject_cast<QAbstractButton*>(control) != nullptr ? QPalette::ButtonText
+                                                                            : QPalette::WindowText,
+                         colour);
+        control->setPalette(palette);
+    }
 }
 
 void TJobRunBinding::ShowShelfControls() {

@@ -73,6 +73,10 @@ public:
     void ShowJobNumberMode(TJobNumberMode mode) override;
     void UseDefaultMaterialNext() override;
 
+    // Draws the labels of the job fields whose groups a stored frame supplied in olive, the
+    // others in black.
+    void ColourLibraryLabels(const DcsFrameOverrides& labels);
+
 private:
     // The preview's shelf controls follow the right finished lens's shelf.
     void ShowShelfControls();
@@ -84,4 +88,6 @@ private:
     THostStatusMailbox mMailbox;
     THostJobs mHostJobs;
     TJobEntry mEntry;
+    // The stored-frame label groups of the job being loaded.
+    DcsFrameOverrides mLoadingLabels;
 };

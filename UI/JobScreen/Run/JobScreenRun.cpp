@@ -6,6 +6,8 @@
 #include "UI/Items/NumberItems.h"
 #include "UI/JobRun/ProgramCycleStats.h"
 #include "UI/JobScreen/JobEnvironment.h"
+#include "UI/JobScreen/JobFieldHandlers.h"
+#include "UI/JobScreen/JobFields.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
@@ -253,6 +255,10 @@ void TFormConversionSources::ShowMissingTraceData() {
     if (auto* box = dynamic_cast<CMsgBox*>(mForm.FindItem("MSG_MISSING_TRACE_DATA"))) {
         box->ShowDefault();
     }
+}
+
+void TFormConversionSources::RefreshFrameCurve() {
+    mForm.Fields().Handlers().ShowFrameCurve();
 }
 
 // ---- Loaders -------------------------------------------------------------------------------

@@ -39,6 +39,7 @@ public:
     int32_t FinishingCutterGroupValue() const override;
     double GrooveWidthMaximum() const override;
     void ShowMissingTraceData() override;
+    void RefreshFrameCurve() override;
 
 private:
     TJobForm& mForm;

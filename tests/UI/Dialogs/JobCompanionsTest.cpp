@@ -26,6 +26,7 @@
 #include "UI/Items/StatusBar.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/Settings/Setup.h"
+#include "src/job/NEdge.h"
 #include "src/job/NLensCurve.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/utils/core/NClock.h"
@@ -245,7 +246,27 @@ private slots:
         QCOMPARE(rig.requests.size(), size_t{1});
         QCOMPARE(rig.requests[0], std::optional<std::string>());
         QVERIFY(!rig.screen.form->isMinimized());
+        // The editor's frame is the job's now, scaled to 70 %: once it is converted, the lens
+        // panel shows its outline and its A and B.
+        for (NEye* eye : {gJob->GetRightEye(), gJob->GetLeftEye()}) {
+            NEdge* edge = eye->GetFinishedLens()->GetEdge();
+            for (int i = 0; i < 400; ++i) {
+                edge->AddPoint(25.0, i);
+            }
+        }
+        QCoreApplication::sendPostedEvents();
+        rig.screen.form->RedrawEyes();
+        const QString before = rig.screen.form->GetLensView('R').sizeText;
+        QVERIFY(before.startsWith("A=50.0 B=50.0"));
+        NEdge* edited = gJob->GetRightEye()->GetFinishedLens()->GetEdge();
+        edited->GetShape()->Clear();
+        for (int i = 0; i < 400; ++i) {
+            edited->AddPoint(17.5, i);
+        }
         rig.companions->FrameEditorJobConverted();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY2(rig.screen.form->GetLensView('R').sizeText.startsWith("A=35.0 B=35.0"),
+                 qPrintable(rig.screen.form->GetLensView('R').sizeText));
         if (exitCode == 1) {
             QCOMPARE(rig.savedFrames, std::vector<std::string>{"4711"});
         } else {

@@ -2,7 +2,10 @@
 // on another thread reach the status bar and the current job through the screen's own message,
 // host errors reach the operator, the automation's barcode is entered as a job number.
 
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPalette>
 #include <QtTest>
 #include <memory>
 #include <string>
@@ -23,6 +26,7 @@
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/Settings/Setup.h"
+#include "UiTestSupport.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
 #include "src/job/NLens.h"
@@ -227,6 +231,125 @@ private slots:
         f.screen.Pump();
         QVERIFY(!f.screen.form->CycleInput().IsPreviousJobLoaded());
         QVERIFY(!f.screen.form->CycleInput().MayRebuildLensRules());
+    }
+
+    // A job whose record a stored frame completed (frame type, bevel and polish from the frame):
+    // once it is loaded those labels are olive and the others black, the tool edits' text
+    // black; a job of no stored frame turns them all black again. The frame curve shows for the
+    // eye that has one, with one decimal, and hides for the eye without.
+    void AStoredFramesLabelsAreOliveAndTheFrameCurveFollowsTheEye() {
+        RunFixture f;
+        TJobForm& form = *f.screen.form;
+        auto colour = [&form](const char* name) {
+            QWidget* control = form.FindControl(name);
+            return control->palette().color(qobject_cast<QAbstractButton*>(control) != nullptr
+                                                ? QPalette::ButtonText
+                                                : QPalette::WindowText);
+        };
+        const QColor olive(0x80, 0x80, 0x00);
+        const QColor black(Qt::black);
+        const char* supplied[] = {"FrameLabel", "BevelLabel", "PolishLabel"};
+        const char* others[] = {"MaterialLabel",  "EdgeAngleLabel", "FrontSBLabel",
+                                "BackSBLabel",    "DrillPanel",     "PreviewPanel",
+                                "GeneratorPanel", "BaseCurveLabel", "RoughingToolGroupBox"};
+        std::unique_ptr<DCSInStruct> record = jobrun::MakeRecord("8054");
+        for (int group : {1, 3, 5}) {
+            record->FrameOverrides.Flags[static_cast<size_t>(group - 1)] = 1;
+        }
+        record->Right.FCRV = {5.0F, true};
+        f.context.Queue().PushBack(std::move(record));
+        f.PostFromLink(4, 1);
+        QCOMPARE(QString(gJob->GetNumber()), QString("8054"));
+        for (const char* name : supplied) {
+            QVERIFY2(colour(name) == olive, name);
+        }
+        for (const char* name : others) {
+            QVERIFY2(colour(name) == black, name);
+        }
+        QCOMPARE(form.FindControl("RoughingToolEdit")->palette().color(QPalette::Text), black);
+        auto* curve = qobject_cast<QLineEdit*>(form.FindControl("FrameCurve"));
+        QVERIFY(!curve->isHidden());
+        QCOMPARE(curve->text(), QString("5.0"));
+        form.Fields().mEyeItem->KeyPress(NKeyCode::Increment);
+        QCOMPARE(static_cast<char>(gJob->GetActiveEyeCode()), 'L');
+        QVERIFY(curve->isHidden());
+        form.Fields().mEyeItem->KeyPress(NKeyCode::Increment);
+        QVERIFY(!curve->isHidden());
+
+        f.context.Queue().PushBack(jobrun::MakeRecord("8055"));
+        f.PostFromLink(4, 1);
+        QCOMPARE(QString(gJob->GetNumber()), QString("8055"));
+        for (const char* name : supplied) {
+            QVERIFY2(colour(name) == black, name);
+        }
+        QVERIFY(curve->isHidden());
+    }
+
+    // The final tool path held is the one of the job and eye shown: the eye toggled by its key,
+    // the job's run reset (number "0") and a job off the queue each empty it, so that the start
+    // panel's next look reads the path of what shows then; the eye item's reload does not.
+    void TheHeldFinalToolPathFollowsTheEyeAndTheJob() {
+        RunFixture f;
+        TJobForm& form = *f.screen.form;
+        std::vector<char> loads;
+        int clears = 0;
+        form.GetSlots().loadFinalToolPath = [&loads] {
+            loads.push_back(static_cast<char>(gJob->GetActiveEyeCode()));
+            return size_t{40};
+        };
+        form.GetSlots().clearFinalToolPath = [&clears] { ++clears; };
+        auto look = [&form] {
+            form.Activation().UpdateFinalToolPath(false);
+            return form.FindControl("ProbeDataButton")->isEnabled();
+        };
+        auto recut = [] {
+            gJob->GetRightEye()->SetRecut(true);
+            gJob->GetLeftEye()->SetRecut(true);
+        };
+        recut();
+        form.Activation().SetFinalToolPathStale();
+        QVERIFY(look());
+        form.Fields().Handlers().OnEyeChanged(nullptr, 0);
+        QVERIFY(look());
+        QCOMPARE(loads, (std::vector<char>{'R'}));
+        form.Fields().mEyeItem->KeyPress(NKeyCode::Increment);
+        QVERIFY(look());
+        QCOMPARE(loads, (std::vector<char>{'R', 'L'}));
+        QCOMPARE(clears, 1);
+        f.binding.Entry().EnterJobNumber("0");
+        f.screen.Pump();
+        QCOMPARE(clears, 2);
+        QVERIFY(!look());
+        recut();
+        form.Activation().SetFinalToolPathStale();
+        QVERIFY(look());
+        f.context.Queue().PushBack(jobrun::MakeRecord("8056"));
+        f.PostFromLink(4, 1);
+        QCOMPARE(clears, 3);
+        recut();
+        QVERIFY(look());
+        QCOMPARE(loads.size(), size_t{4});
+    }
+
+    // The job-number box's caption is in the screen's language once the screen shows, before
+    // any mode step, and follows a change of the language at the next show.
+    void TheJobNumberCaptionIsInTheScreensLanguage() {
+        auto caption = [](TJobForm& form) {
+            return qobject_cast<QGroupBox*>(form.FindControl("JobNumberBox"))->title();
+        };
+        uitest::LanguageScope german(2);
+        RunFixture f;
+        // Bound to a screen already shown: its next show is the first the binding sees.
+        f.screen.form->hide();
+        f.screen.form->show();
+        f.screen.Pump();
+        QCOMPARE(caption(*f.screen.form), QString("Jobnummer"));
+        // The setup screen's language changes to Italian; the job screen shows again.
+        f.screen.form->hide();
+        CLanguage::Current()->SetLanguageSource([] { return 3; });
+        f.screen.form->show();
+        f.screen.Pump();
+        QCOMPARE(caption(*f.screen.form), QString("Numero lavoro"));
     }
 
     // The binding leaves the screen and the context as it found them.
