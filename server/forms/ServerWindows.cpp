@@ -49,13 +49,22 @@ void SetupAllForms() {
 }
 
 void ShowBusyCursor(bool busy) {
-    if (QCoreApplication::instance() == nullptr ||
-        QThread::currentThread() != QCoreApplication::instance()->thread())
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
         return;
-    if (busy)
-        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    else
-        QApplication::restoreOverrideCursor();
+    auto show = [busy] {
+        if (busy)
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    if (QThread::currentThread() == app->thread()) {
+        show();
+        return;
+    }
+    // A read on another thread: the GUI thread shows the cursor and takes it back, in the order
+    // the read tells it.
+    PostToGuiThread(show);
 }
 
 TServerWindows::TServerWindows(TMonitorRuntime& runtime) : fRuntime(runtime) {

@@ -58,7 +58,8 @@ private:
 // Sets up the texts of every visible form of the library again (after a language change).
 void SetupAllForms();
 // The wait cursor while the server reads its text files: shown on `busy`, taken back when not.
-// Only the GUI thread sets the cursor; a read on another thread shows none.
+// Only the GUI thread sets the cursor: a read on another thread has it set and taken back there,
+// through the GUI thread's job queue.
 void ShowBusyCursor(bool busy);
 
 }  // namespace Corvan

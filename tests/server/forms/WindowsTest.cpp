@@ -130,8 +130,9 @@ TEST(ServerWindowsLifetime, AnAlwaysShownMonitorStaysVisible) {
 }
 
 // The wait cursor of a text read: set and taken back on the GUI thread; a read on another
-// thread leaves the cursor alone.
-TEST(ServerWindowsLifetime, TheWaitCursorOfATextReadIsTheGuiThreadsAlone) {
+// thread has the GUI thread set it and take it back, in that order, and never touches the
+// cursor itself.
+TEST(ServerWindowsLifetime, TheWaitCursorOfATextReadIsShownByTheGuiThread) {
     ASSERT_EQ(QApplication::overrideCursor(), nullptr);
     ShowBusyCursor(true);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
@@ -140,6 +141,13 @@ TEST(ServerWindowsLifetime, TheWaitCursorOfATextReadIsTheGuiThreadsAlone) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     std::thread reader([] { ShowBusyCursor(true); });
     reader.join();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ProcessGuiJobs();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    std::thread done([] { ShowBusyCursor(false); });
+    done.join();
+    ProcessGuiJobs();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
