@@ -24,11 +24,6 @@ void SetHandler(NErrorHandlerBase* handler) {
     gHandler = handler;
 }
 
-bool HasHandler() {
-    std::lock_guard<std::mutex> guard(gLock);
-    return gHandler != nullptr;
-}
-
 int Report(int32_t code, uint32_t buttons, const char* file, int32_t line,
            const std::vector<NReportArg>& args) {
     NErrorHandlerBase* handler = nullptr;

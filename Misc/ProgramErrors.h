@@ -15,7 +15,6 @@ namespace NProgramErrors {
 // previous one, so the previous handler may be deleted as soon as this returns; it must
 // therefore not be called from inside a report.
 void SetHandler(NErrorHandlerBase* handler);
-bool HasHandler();
 
 // Reports through the installed handler and answers the operator's choice; without a handler
 // logs the report and answers 1 (OK). Safe from any thread.

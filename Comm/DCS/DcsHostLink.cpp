@@ -147,11 +147,6 @@ intptr_t DcsHostLink::GetRequester() const {
     return mRequester;
 }
 
-bool DcsHostLink::IsLinkAvailable() const {
-    std::lock_guard<std::mutex> guard(mStateLock);
-    return mLinkAvailable;
-}
-
 void DcsHostLink::InstallTransport(const DcsSettings& settings) {
     std::unique_ptr<DcsTransport> transport;
     if (settings.HostPort == 1 || settings.HostPort == 2) {

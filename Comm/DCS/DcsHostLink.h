@@ -71,7 +71,6 @@ public:
     int GetLinkMode() const;
     int32_t GetRequestNumber() const;
     intptr_t GetRequester() const;
-    bool IsLinkAvailable() const;
 
     // Test seams: where the TCP announce way announces and accepts, and the own addresses.
     void SetAnnouncePorts(int announcePort, int acceptPort);

@@ -126,9 +126,9 @@ void ConvertEdgeAngles(const DCSInEyeStruct& e, NEdge& edge, const TConversionSe
                              ? e.EdgeAngleValue
                              : kUnsetReal;
     edge.SetEdgeAngleOr(kind, value, s.DefaultEdgeAngle, s.DefaultEdgeAngleModifier);
-    edge.SetGrooveAngle(IsUnset(s.DefaultGrooveAngle) ? s.DefaultEdgeAngle : s.DefaultGrooveAngle,
-                        IsUnset(s.DefaultGrooveAngleModifier) ? s.DefaultEdgeAngleModifier
-                                                              : s.DefaultGrooveAngleModifier);
+    // The groove angle is never the host's: the groove defaults, else the edge defaults.
+    edge.SetGrooveAngleOr(s.DefaultGrooveAngle, s.DefaultGrooveAngleModifier, s.DefaultEdgeAngle,
+                          s.DefaultEdgeAngleModifier);
     edge.SetRimlessAngleOr(kind, value, s.DefaultRimlessAngle, s.DefaultRimlessAngleModifier);
 }
 

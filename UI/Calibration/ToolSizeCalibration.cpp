@@ -77,15 +77,6 @@ const std::vector<TKind>& Kinds() {
     return kinds;
 }
 
-const TKind* FindKind(int32_t value) {
-    for (const TKind& kind : Kinds()) {
-        if (kind.value == value) {
-            return &kind;
-        }
-    }
-    return nullptr;
-}
-
 std::vector<int32_t> OfferedKinds(int32_t toolType, int32_t mode, bool frontRimlessFixed) {
     if (IsWheel(toolType)) {
         if (mode == kBAxisMode) {

@@ -44,7 +44,6 @@ struct TKind {
 
 // The kinds, in the list's order.
 const std::vector<TKind>& Kinds();
-const TKind* FindKind(int32_t value);
 
 // The kinds a tool of that type offers in the mode, in the list's order (empty: none; the
 // dialog then refuses to start). `frontRimlessFixed`: the tool's front radius follows its

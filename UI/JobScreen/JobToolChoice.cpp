@@ -147,23 +147,6 @@ int32_t TJobToolChoice::CutterOrMillPositionBySize(int32_t size) const {
     return tools != nullptr ? PositionOf(tools->FindCutterOrMillForSize(size)) : NUtils::kUnsetInt;
 }
 
-int32_t TJobToolChoice::PositionOrDefaultCutter(int32_t position) const {
-    if (IsSet(position)) {
-        return position;
-    }
-    // The default cutter: the bevel cutter's position, else any profiled cutter's, else none.
-    const int32_t bevelCutter = mEnvironment.FindPosition(kCutterType, 1);
-    if (bevelCutter > 0) {
-        return bevelCutter;
-    }
-    for (int32_t p = 1; p <= 7; ++p) {
-        if (mEnvironment.ToolType(p) == kCutterType && mEnvironment.ToolProfile(p) > 0) {
-            return p;
-        }
-    }
-    return 0;
-}
-
 namespace {
 
 int32_t FirstEntryValue(const CListGroup* group) {

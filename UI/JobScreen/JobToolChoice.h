@@ -105,7 +105,6 @@ public:
     int32_t ToolPositionBySize(int32_t size) const;
     int32_t ToolPositionBySizeAndBevel(int32_t size, bool fullRim) const;
     int32_t CutterOrMillPositionBySize(int32_t size) const;
-    int32_t PositionOrDefaultCutter(int32_t position) const;
     // Defaults for a record that names no tool (unset when it names one).
     int32_t DefaultRoughingTool(const TToolRequest& request) const;
     int32_t DefaultFinishingTool(const TToolRequest& request) const;

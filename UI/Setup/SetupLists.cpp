@@ -69,17 +69,14 @@ void TSetupLists::FillSafetyBevelToolList() {
         return;
     }
     // The installed tool of each kind at the lowest position: polish wheel, the combined bevel
-    // and safety-bevel tool, the safety-bevel tool.
-    constexpr int32_t kKinds[] = {3, 12, 13};
+    // and safety-bevel tool, the safety-bevel tool (of the catalogue's tools, also one that
+    // shares its position with a tool of another kind).
+    const NTool* kinds[] = {tools->GetInstalledPolishTool(), tools->GetInstalledCorvanTool(),
+                            tools->GetInstalledSafetyBevelTool()};
     const char* names[] = {"Polish 20MM", "Bevel & SB Combined Tool", "Safety Bevel Tool"};
     int32_t found[3] = {0, 0, 0};
-    for (int32_t position = NSetup::kPositions; position >= 1; --position) {
-        const NTool* tool = tools->GetToolAtPosition(position);
-        for (int k = 0; k < 3 && tool != nullptr; ++k) {
-            if (tool->GetType() == kKinds[k]) {
-                found[k] = position;
-            }
-        }
+    for (int k = 0; k < 3; ++k) {
+        found[k] = kinds[k] != nullptr ? kinds[k]->GetPosition() : 0;
     }
     row->group->Clear();
     mSafetyBevelEntries.clear();

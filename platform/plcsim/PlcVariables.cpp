@@ -84,18 +84,6 @@ RequestRecord DecodeRequest(const uint8_t* bytes) {
     return r;
 }
 
-void EncodeRequest(const RequestRecord& record, uint8_t* bytes) {
-    std::memset(bytes, 0, kRequestSize);
-    PutI32(bytes + 0, record.request);
-    PutI32(bytes + 4, record.param1);
-    PutF64(bytes + 8, record.param2);
-    const size_t length = std::min<size_t>(record.param3.size(), 13);
-    bytes[16] = static_cast<uint8_t>(length);
-    std::memcpy(bytes + 17, record.param3.data(), length);
-    PutI32(bytes + 30, record.param4);
-    PutF64(bytes + 34, record.param5);
-}
-
 void EncodeAxisRecord(const AxisRecord& r, uint8_t* b) {
     std::memset(b, 0, kAxisRecordSize);
     b[0] = r.present ? 1 : 0;
@@ -118,31 +106,6 @@ void EncodeAxisRecord(const AxisRecord& r, uint8_t* b) {
     PutF64(b + 66, r.referenceOffset);
     b[74] = r.referenceOffsetValid ? 1 : 0;
     PutI32(b + 75, r.velocityMode);
-}
-
-AxisRecord DecodeAxisRecord(const uint8_t* b) {
-    AxisRecord r;
-    r.present = b[0] != 0;
-    for (int i = 1; i < 8 && b[i] != 0; ++i)
-        r.name.push_back(static_cast<char>(b[i]));
-    r.mode = GetI32(b + 8);
-    r.istPos = GetF64(b + 12);
-    r.sollPos = GetF64(b + 20);
-    r.triggerPos = GetF64(b + 28);
-    r.restweg = GetF64(b + 36);
-    r.inPos = b[44] != 0;
-    r.override = GetI32(b + 45);
-    r.homingActive = b[49] != 0;
-    r.referenced = b[50] != 0;
-    r.refSwitch = b[51] != 0;
-    r.refPkt = GetF64(b + 52);
-    r.rpm = GetI32(b + 60);
-    r.softLimitsOff = b[64] != 0;
-    r.encoderOffsetMeasured = b[65] != 0;
-    r.referenceOffset = GetF64(b + 66);
-    r.referenceOffsetValid = b[74] != 0;
-    r.velocityMode = GetI32(b + 75);
-    return r;
 }
 
 void EncodeError(int32_t number, int32_t source, const std::string& text, uint8_t* bytes) {

@@ -91,9 +91,7 @@ double GetF64(const uint8_t* at);
 
 // Param3 is the characters up to the first NUL or up to the length byte, whichever comes first.
 RequestRecord DecodeRequest(const uint8_t* bytes);
-void EncodeRequest(const RequestRecord& record, uint8_t* bytes);
 void EncodeAxisRecord(const AxisRecord& record, uint8_t* bytes);
-AxisRecord DecodeAxisRecord(const uint8_t* bytes);
 // The text is cut to 255 characters; a NUL follows the last one when there is room.
 void EncodeError(int32_t number, int32_t source, const std::string& text, uint8_t* bytes);
 

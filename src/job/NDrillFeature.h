@@ -144,10 +144,10 @@ public:
     void SetCutNeeded(bool needed = true) { mCutNeeded = needed; }
     void ClearCutNeeded() { mCutNeeded = false; }
     bool IsCutNeeded() const { return mCutNeeded; }
-    // Flagged: the next cycle drills the feature (the mark the planning reads as CutNeeded).
-    void SetFlagged() { mCutNeeded = true; }
-    void ClearFlagged() { mCutNeeded = false; }
-    bool IsFlagged() const { return mCutNeeded; }
+    // Flagged: the next cycle drills the feature; the same mark as the cut-needed one the
+    // planning reads.
+    void SetFlagged() { SetCutNeeded(true); }
+    void ClearFlagged() { ClearCutNeeded(); }
     void SetShelfReferenced(bool referenced) { mShelfReferenced = referenced; }
     bool IsShelfReferenced() const { return mShelfReferenced; }
 

@@ -81,21 +81,6 @@ NPoint5D ToolCentrePoint(const std::vector<NPoint5D>& outline, size_t i, double 
     return centre;
 }
 
-std::vector<NPoint5D> FindToolCentrePath(const std::vector<NPoint5D>& outline, double toolRadius,
-                                         bool openPath) {
-    std::vector<NPoint5D> path(outline.size());
-    for (size_t i = 0; i < outline.size(); ++i) {
-        path[i] = ToolCentrePoint(outline, i, toolRadius);
-    }
-    if (openPath && !path.empty()) {
-        path.erase(path.begin());
-        if (!path.empty()) {
-            path.pop_back();
-        }
-    }
-    return path;
-}
-
 void AddCornerItem(const std::vector<NPoint5D>& outline, const std::vector<NPoint5D>& centres,
                    size_t i, double toolRadius, std::vector<NPoint5D>& out) {
     const size_t n = outline.size();

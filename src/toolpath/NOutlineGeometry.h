@@ -49,9 +49,6 @@ NPoint5D StartShapePoint(const NPoint& point);
 // a counter-clockwise outline and a positive radius), with the outline point as base and final
 // point; Z, tilt and wrap 0.
 NPoint5D ToolCentrePoint(const std::vector<NPoint5D>& outline, size_t i, double toolRadius);
-// Every tool-centre point; an open piece loses its first and last point.
-std::vector<NPoint5D> FindToolCentrePath(const std::vector<NPoint5D>& outline, double toolRadius,
-                                         bool openPath);
 
 // Item i of the corner processor: appends either tool-centre point i (flagged when it lies next
 // to a sharp turn) or, at a sharp corner on the open side of the tool, the arc of the tool radius

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,21 @@
 namespace {
 
 using namespace NOutlineGeometry;
+
+// The chain's tool-centre path of an outline: its start shape and tool-centre processor run as a
+// phase runs them; an open piece loses its first and last point.
+std::vector<NPoint5D> ToolCentres(const std::vector<NPoint>& outline, double radius,
+                                  bool open = false) {
+    NSpiralParameters::NValues v;
+    v.toolRadius = radius;
+    const NSpiralParameters params(v);
+    NPhaseCalculationSystem system("Roughing", nullptr, nullptr);
+    auto* start = system.AddProcessor(std::make_unique<NStartShape>(outline));
+    auto* centre = system.AddProcessor(std::make_unique<NFindToolPath>(start, &params));
+    centre->SetOpenPath(open);
+    EXPECT_TRUE(system.Run().IsComplete());
+    return centre->GetOutput().GetPoints();
+}
 
 std::vector<NPoint5D> AsPoints(const std::vector<NPoint>& shape) {
     std::vector<NPoint5D> points;
@@ -89,7 +105,7 @@ TEST(NFindToolPath, MovesEveryPointByTheToolRadiusAlongItsBisector) {
     for (const double radius : {10.0, -10.0}) {
         for (const Shape& shape : AnalyticShapes()) {
             const std::vector<NPoint5D> outline = AsPoints(shape.outline);
-            const std::vector<NPoint5D> path = FindToolCentrePath(outline, radius, false);
+            const std::vector<NPoint5D> path = ToolCentres(shape.outline, radius);
             ASSERT_EQ(path.size(), outline.size()) << shape.name;
             for (size_t i = 0; i < path.size(); ++i) {
                 const NPoint5D& p = path[i];
@@ -104,7 +120,7 @@ TEST(NFindToolPath, MovesEveryPointByTheToolRadiusAlongItsBisector) {
     }
     const std::vector<NPoint5D> circle = AsPoints(testsupport::Circle(30.0, 400));
     for (const auto& [radius, expected] : {std::pair{10.0, 40.0}, std::pair{-10.0, 20.0}}) {
-        const std::vector<NPoint5D> path = FindToolCentrePath(circle, radius, false);
+        const std::vector<NPoint5D> path = ToolCentres(testsupport::Circle(30.0, 400), radius);
         for (size_t i = 0; i < path.size(); i += 37) {
             EXPECT_NEAR(path[i].GetRadius(), expected, 1e-9) << radius;
             EXPECT_NEAR(
@@ -121,8 +137,7 @@ TEST(NFindToolPath, CornerPointMovesAlongTheDiagonalAndOpenPiecesLoseTheirEnds) 
     EXPECT_NEAR(corner.GetX(), 20.0 + 5.0 / std::sqrt(2.0), 1e-12) << "by r, not r times sqrt 2";
     EXPECT_NEAR(corner.GetY(), 20.0 + 5.0 / std::sqrt(2.0), 1e-12);
 
-    const std::vector<NPoint5D> open =
-        FindToolCentrePath(AsPoints(testsupport::Circle(30, 50)), 10.0, true);
+    const std::vector<NPoint5D> open = ToolCentres(testsupport::Circle(30, 50), 10.0, true);
     EXPECT_EQ(open.size(), 48u);
 
     const NOpening o = OpeningAt(0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
@@ -133,7 +148,10 @@ TEST(NFindToolPath, CornerPointMovesAlongTheDiagonalAndOpenPiecesLoseTheirEnds) 
 TEST(NAddCorners, RollsTheToolRoundASquareCornerInOneDegreeSteps) {
     const std::vector<NPoint5D> square =
         Polygon({{20, -20}, {20, 20}, {-20, 20}, {-20, -20}}, {1, 1, 1, 1});
-    const std::vector<NPoint5D> centres = FindToolCentrePath(square, 5.0, false);
+    std::vector<NPoint5D> centres;
+    for (size_t i = 0; i < square.size(); ++i) {
+        centres.push_back(ToolCentrePoint(square, i, 5.0));
+    }
     const std::vector<NPoint5D> out = AddCorners(square, centres, 5.0);
     ASSERT_EQ(out.size(), 4u * 89u) << "44 + 1 + 44 points per corner";
     for (size_t k = 0; k < 89; ++k) {
@@ -161,7 +179,7 @@ TEST(NAddCorners, ArcsGoWhereTheToolMeetsSharpCornersOnItsOpenSide) {
     for (const auto& c : cases) {
         const std::vector<NPoint5D> outline = AsPoints(c.outline);
         const std::vector<NPoint5D> out =
-            AddCorners(outline, FindToolCentrePath(outline, c.radius, false), c.radius);
+            AddCorners(outline, ToolCentres(c.outline, c.radius), c.radius);
         // An arc is a run of points at the tool radius round an outline point other than their
         // own tool-centre point's.
         int arcs = 0;
@@ -190,7 +208,7 @@ TEST(NAddCorners, ArcsGoWhereTheToolMeetsSharpCornersOnItsOpenSide) {
     }
     // The points next to a star tip are copied with their flag set.
     const std::vector<NPoint5D> star = AsPoints(testsupport::Star(30.0, 18.0, 5, 40));
-    const std::vector<NPoint5D> centres = FindToolCentrePath(star, 10.0, false);
+    const std::vector<NPoint5D> centres = ToolCentres(testsupport::Star(30.0, 18.0, 5, 40), 10.0);
     std::vector<NPoint5D> out;
     AddCornerItem(star, centres, 1, 10.0, out);
     ASSERT_EQ(out.size(), 1u);
@@ -234,8 +252,7 @@ TEST(NRemoveDamage, KeepsExactlyThePointsClearOfEveryOutlinePoint) {
     for (const Shape& shape : AnalyticShapes()) {
         const std::vector<NPoint5D> outline = AsPoints(shape.outline);
         const double r = 10.0;
-        const std::vector<NPoint5D> path =
-            AddCorners(outline, FindToolCentrePath(outline, r, false), r);
+        const std::vector<NPoint5D> path = AddCorners(outline, ToolCentres(shape.outline, r), r);
         const std::vector<NPoint5D> kept = RemoveDamage(path, outline, r);
         size_t clear = 0;
         for (const NPoint5D& p : path) {

@@ -17,6 +17,7 @@
 #include <new>
 #include <queue>
 
+#include "src/utils/core/NFile.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NFormat.h"
 
@@ -622,7 +623,7 @@ void NLog::WriteCategory(int category, const std::string& text) {
     // Every category's file is looked at, to learn its size, and made when missing.
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;
-    if (exists && info.st_size / 1000 > GetRollOverLimitKB(category)) {
+    if (exists && NFileWriter(path, kFileAppend).GetSizeKB() > GetRollOverLimitKB(category)) {
         const std::string older = GetOlderGenerationPath(category);
         std::remove(older.c_str());
         if (std::rename(path.c_str(), older.c_str()) != 0) {

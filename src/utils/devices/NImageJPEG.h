@@ -34,10 +34,6 @@ public:
     // kMaxLength or above what the stream holds throws NUtilsException 60500 and changes nothing.
     void SetLengthAndRead(NIoStream& stream, int32_t length);
 
-    // Reads the picture's header; answers false (with a reason) when the bytes are not a JPEG
-    // picture that can be decoded.
-    bool GetDimensions(int& width, int& height, std::string* error = nullptr) const;
-
 private:
     std::vector<uint8_t> mData;
     int32_t mLength = 0;

@@ -158,11 +158,4 @@ std::string SanitizeFileName(std::string_view name, size_t maxLength) {
     return *clean;
 }
 
-std::string PathInFolder(const std::string& folder, std::string_view name) {
-    const std::string clean = SanitizeFileName(name);
-    if (folder.empty())
-        return clean;
-    return folder.back() == '/' ? folder + clean : folder + "/" + clean;
-}
-
 }  // namespace NUtils

@@ -39,7 +39,4 @@ std::optional<std::string> TrySanitizeFileName(std::string_view name, std::strin
 std::optional<std::string> TryEscapeFileName(std::string_view key, std::string* error = nullptr,
                                              size_t maxLength = kMaxFileNameLength);
 
-// The folder joined with the sanitized name.
-std::string PathInFolder(const std::string& folder, std::string_view name);
-
 }  // namespace NUtils

@@ -122,11 +122,6 @@ NTaskProcessor::NPhaseTimes NTaskProcessor::GetBeginningTimes() const {
     return mBeginning;
 }
 
-NTaskProcessor::NPhaseTimes NTaskProcessor::GetProcessingTimes() const {
-    NLockHolder hold(mLock);
-    return mProcessing;
-}
-
 NTaskProcessor::NPhaseTimes NTaskProcessor::GetEndingTimes() const {
     NLockHolder hold(mLock);
     return mEnding;

@@ -84,7 +84,6 @@ public:
         std::time_t mEnd = 0;
     };
     NPhaseTimes GetBeginningTimes() const;
-    NPhaseTimes GetProcessingTimes() const;
     NPhaseTimes GetEndingTimes() const;
 
     // One step of the chain for a task index: begins at task 0, processes the task, ends at the

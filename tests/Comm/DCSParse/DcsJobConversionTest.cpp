@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "Comm/DCSParse/DcsConversionFakes.h"
 #include "src/job/NCustomFrame.h"
@@ -260,6 +262,30 @@ TEST(JobConversion, ToolsComeFromTheFirstCandidateThatIsSet) {
 // The shelving tool: the host's size, tool id or holder position first; else none for tool id 0,
 // unset for a tool the host named but the store lacks, and the default cutter only when a shelf
 // outline came (a traced job without one gets no shelving tool).
+// The default cutter: the first position set up as a cutter with profile 1, else the first cutter
+// with any profile above 0, else none.
+TEST(JobConversion, TheDefaultCutterIsTheBevelCutterElseAnyProfiledCutter) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>>
+            setup;  // position: type, profile
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"the bevel cutter before a profiled one", {{2, {9, 2}}, {4, {9, 1}}}, 4},
+        {"else the first profiled cutter", {{3, {9, 0}}, {5, {9, 3}}, {6, {9, 2}}}, 5},
+        {"a mill of profile 1 is no cutter", {{1, {8, 1}}, {6, {9, 2}}}, 6},
+        {"no profiled cutter: none", {{3, {9, 0}}, {4, {8, 1}}}, 0},
+    };
+    for (const Case& c : cases) {
+        FakeSources sources;
+        for (const auto& [position, tool] : c.setup) {
+            sources.setup[position] = {tool.first, tool.second};
+        }
+        EXPECT_EQ(DefaultCutterPosition(sources), c.expected) << c.name;
+    }
+}
+
 TEST(JobConversion, ShelvingToolFallsBackToTheDefaultCutterOnlyForAShelfOutline) {
     struct Case {
         const char* name;
@@ -319,6 +345,29 @@ TEST(JobConversion, CurrentJobModeReplacesDrillsAndKeepsTheShelvingTool) {
     EXPECT_EQ(job.GetRightEye()->GetShelvingTool(), 3);
     EXPECT_TRUE(job.GetLeftEye()->GetUseTraceSizeAdjustment());
     EXPECT_STREQ(job.GetNumber(), "J100");
+}
+
+// The groove angle is the setting's groove default, and the edge default where that is unset.
+TEST(JobConversion, TheGrooveAngleIsTheGrooveDefaultElseTheEdgeDefault) {
+    const int32_t u = NUtils::kUnsetInt;
+    const double r = NUtils::kUnsetReal;
+    struct Case {
+        int32_t groove;
+        double grooveModifier;
+        int32_t expected;
+        double expectedModifier;
+    } cases[] = {{'D', 2.5, 'D', 2.5}, {u, r, 'F', 1.5}, {'D', r, 'D', 1.5}};
+    for (const Case& c : cases) {
+        FakeSources sources;
+        sources.settings.DefaultEdgeAngle = 'F';
+        sources.settings.DefaultEdgeAngleModifier = 1.5;
+        sources.settings.DefaultGrooveAngle = c.groove;
+        sources.settings.DefaultGrooveAngleModifier = c.grooveModifier;
+        NJob job;
+        ConvertHostRecord(*MakeRecord(), job, false, false, sources);
+        EXPECT_EQ(Right(job).GetEdge()->GetGrooveAngle(), c.expected);
+        EXPECT_DOUBLE_EQ(Right(job).GetEdge()->GetGrooveAngleModifier(), c.expectedModifier);
+    }
 }
 
 TEST(JobConversion, GrooveWidthAboveTheEditorsMaximumIsLowered) {

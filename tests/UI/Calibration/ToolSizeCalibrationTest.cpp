@@ -246,12 +246,12 @@ private slots:
             PrepareCalibrationJob(*job, request, c.settings, *c.tools, {});
             const NEye& eye = *job->GetRightEye();
             QCOMPARE(lens.GetDrillFeatureCount(), 3);
-            QVERIFY(lens.GetDrillFeatureAt(0)->IsFlagged());
+            QVERIFY(lens.GetDrillFeatureAt(0)->IsCutNeeded());
             const double xs[] = {20.0, -20.0};
             for (int i = 0; i < 2; ++i) {
                 const NDrillFeature* hole = lens.GetDrillFeature(i + 1);
                 QVERIFY(hole != nullptr);
-                QVERIFY(hole->IsFlagged());
+                QVERIFY(hole->IsCutNeeded());
                 QVERIFY(Near(hole->GetDiameter(), 1.4f));
                 QVERIFY(Near(hole->GetStartX(), xs[i]));
                 QVERIFY(Near(hole->GetStartY(), 0.0));

@@ -173,7 +173,6 @@ private slots:
     void safetyBevelTool();
     void drillingTool_data();
     void drillingTool();
-    void positionOrDefaultCutter();
     void preparingRemembersFinishingToolsAndAutoBevel();
     void preparingWhileACycleRunsKeepsItsInput();
     void materialBoxTakesThePickAndItsDefaults();
@@ -514,18 +513,6 @@ void JobToolChoiceTest::drillingTool() {
     s.Eye()->SetDrillingTool(1);
     s.Form().ToolChoice().PrepareJobForMachine();
     QCOMPARE(s.Eye()->GetDrillingTool(), expected);
-}
-
-void JobToolChoiceTest::positionOrDefaultCutter() {
-    CatalogueScreen s;
-    FakeEnvironment& env = s.screen.environment;
-    QCOMPARE(s.Form().ToolChoice().PositionOrDefaultCutter(5), 5);
-    env.Install(2, 9, 2);
-    QCOMPARE(s.Form().ToolChoice().PositionOrDefaultCutter(kUnset), 1);  // the bevel cutter first
-    env.types[1] = 0;
-    QCOMPARE(s.Form().ToolChoice().PositionOrDefaultCutter(kUnset), 2);  // else any profiled cutter
-    env.profiles[2] = 0;
-    QCOMPARE(s.Form().ToolChoice().PositionOrDefaultCutter(kUnset), 0);
 }
 
 void JobToolChoiceTest::preparingRemembersFinishingToolsAndAutoBevel() {

@@ -590,6 +590,9 @@ private slots:
             << QList<QPoint>{{12, 1}} << 5 << 0 << false << kNone << QStringList{} << kNone;
         QTest::newRow("two kinds, none chosen: the polish wheel")
             << QList<QPoint>{{13, 4}, {3, 2}} << kNone << 0 << true << 2 << QStringList{} << kNone;
+        QTest::newRow("a polish wheel filed at the position of a cutter counts")
+            << QList<QPoint>{{9, 2}, {3, 2}, {13, 4}} << kNone << 0 << true << 2 << QStringList{}
+            << kNone;
         QTest::newRow("mills: the lowest one, a profile without a name")
             << QList<QPoint>{{8 + 500 * 100, 6}, {8 + 2 * 100, 5}} << 0 << 3 << false << kNone
             << QStringList{"1/4\" (2 Flute)", ""} << 5;

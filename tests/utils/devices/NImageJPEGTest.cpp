@@ -53,11 +53,6 @@ TEST(NImageJPEG, RoundTripsAPictureThroughAStreamWithItsLength) {
     copy.SetLengthAndRead(stream, stream.ReadInt());
     EXPECT_TRUE(stream.IsEmpty());
     EXPECT_EQ(copy.GetData(), image.GetData());
-    int width = 0;
-    int height = 0;
-    ASSERT_TRUE(copy.GetDimensions(width, height));
-    EXPECT_EQ(width, 12);
-    EXPECT_EQ(height, 7);
 }
 
 TEST(NImageJPEG, LengthZeroWritesNothingAndReadingZeroKeepsTheBytes) {
@@ -86,14 +81,4 @@ TEST(NImageJPEG, RefusesALengthBeyondTheStreamOrTheLimitBeforeAllocating) {
         EXPECT_EQ(image.GetLength(), 3);
         EXPECT_EQ(stream.GetSize(), 4u);
     }
-}
-
-TEST(NImageJPEG, BytesThatAreNoPictureGiveAReason) {
-    NImageJPEG image;
-    image.SetData({'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'});
-    int width = 0;
-    int height = 0;
-    std::string error;
-    EXPECT_FALSE(image.GetDimensions(width, height, &error));
-    EXPECT_FALSE(error.empty());
 }

@@ -57,12 +57,6 @@ TEST(NPathSanitizer, BoundsTheLengthKeepingTheExtensionAndWholeCharacters) {
     EXPECT_EQ(SanitizeFileName(wide, 5), "\xC3\xB8\xC3\xB8");
 }
 
-TEST(NPathSanitizer, JoinsTheCleanNameToItsFolder) {
-    EXPECT_EQ(PathInFolder("temp", "../x.xml"), "temp/_x.xml");
-    EXPECT_EQ(PathInFolder("temp/", "job 1"), "temp/job 1");
-    EXPECT_THROW(PathInFolder("temp", ".."), NFileNameError);
-}
-
 // Job numbers come from the host, a barcode or the operator and end up in names such as
 // "previousjobs/<number>.xml": the number is made safe on its own, then the extension added.
 TEST(NPathSanitizer, JobNumbersBecomeNamesInsideTheirFolder) {
@@ -84,7 +78,7 @@ TEST(NPathSanitizer, JobNumbersBecomeNamesInsideTheirFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        EXPECT_EQ(PathInFolder("previousjobs", SanitizeFileName(c.number) + ".xml"), c.file);
+        EXPECT_EQ("previousjobs/" + SanitizeFileName(c.number) + ".xml", c.file);
     }
     for (const char* number : {"", "..", "\x1b", " . ", "\r\n"}) {
         SCOPED_TRACE(number);
