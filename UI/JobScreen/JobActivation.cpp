@@ -107,6 +107,9 @@ void TJobActivation::FormShow() {
     CLanguage::FitCaptions(mState.items);
     mForm.Panel().FitFrameButtons();
     mForm.Panel().TranslateCaptions();
+    if (mForm.GetSlots().showJobNumberMode) {
+        mForm.GetSlots().showJobNumberMode();
+    }
 
     mForm.Fields().FillFrameTypeList();
     mForm.Fields().LoadAllItems();
@@ -199,6 +202,7 @@ void TJobActivation::FormActivate() {
                 }
             } else {
                 mOfferWarmup = false;
+                mTellNotHomed = true;
             }
         }
     }
@@ -219,6 +223,13 @@ void TJobActivation::FormActivate() {
     }
     if (mState.currentItem != nullptr) {
         mState.currentItem->BeginEdit();
+    }
+    // After the field's hint: the operator who skipped the homing reads why Start stays grey.
+    if (mTellNotHomed && mForm.GetStatusBar() != nullptr &&
+        mForm.Fields().mStrNotHomed != nullptr) {
+        mTellNotHomed = false;
+        mForm.GetStatusBar()->SetPanelText(TStatusBar::kHintPanel,
+                                           mForm.Fields().mStrNotHomed->GetText());
     }
     if (startUp && mState.screenSlots.closeSplash) {
         mState.screenSlots.closeSplash();

@@ -43,6 +43,9 @@ struct TJobScreenSlots {
     std::function<void()> closeBusyBox;
     // The job number the operator or a barcode entered (Enter on the job-number field).
     std::function<void(const std::string& number)> enterJobNumber;
+    // The job-number box's caption for the entry's mode, in the screen's language (each time
+    // the screen's texts were translated).
+    std::function<void()> showJobNumberMode;
 
     // Start-up and activation (JobActivation.cpp).
     // The busy box, shown modally without its Abort button until the machine has started.

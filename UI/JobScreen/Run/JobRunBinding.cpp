@@ -66,12 +66,15 @@ TJobRunBinding::TJobRunBinding(TJobForm& form, DcsContext& context, TConversionS
         mEntry.EnterJobNumber(mHostJobs.GetBarcode());
     });
     mContext.SetStatusReceiver(&mMailbox);
+    // The screen translates its texts each time it is shown: the box's caption follows.
+    mForm.GetSlots().showJobNumberMode = [this] { ShowJobNumberMode(mEntry.GetMode()); };
 }
 
 TJobRunBinding::~TJobRunBinding() {
     mContext.SetStatusReceiver(nullptr);
     mForm.SetMessageHandler(NJobMessage::HostStatus, nullptr);
     mForm.SetMessageHandler(NJobMessage::AutomationBarcode, nullptr);
+    mForm.GetSlots().showJobNumberMode = nullptr;
 }
 
 void TJobRunBinding::ShowHostStatusText(const std::string& text) {
