@@ -455,8 +455,14 @@ TEST_F(ServerMonitorOffline, TheStatusBarsShowTheirPanelsSideBySide) {
 }
 
 // A reading longer than its panel's first width widens the panel: it is shown whole, the panels
-// after it moved aside, none over another (the last panel takes what the bar leaves).
+// after it moved aside, none over another (the last panel takes what the bar leaves). In a font
+// of the display's size (13 pixels), so that the readings are wider than the panels' first
+// widths on any platform.
 TEST_F(ServerMonitorOffline, AStatusPanelWidensToHoldItsReading) {
+    QFont font = monitor->font();
+    font.setPixelSize(13);
+    monitor->stbr_Status->setFont(font);
+    monitor->stbr_Status2->setFont(font);
     monitor->show();
     QCoreApplication::processEvents();
     const std::vector<std::pair<TPanelBar*, std::vector<QString>>> readings = {
