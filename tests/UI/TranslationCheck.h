@@ -70,7 +70,8 @@ inline std::vector<TLayoutFinding> CheckTranslations(const TItemList& items, con
         if (caption->GetEnglish().isEmpty()) {
             continue;
         }
-        const QString row = QString::fromStdString(lookup(caption->GetSection(), caption->GetKey()));
+        const QString row =
+            QString::fromStdString(lookup(caption->GetSection(), caption->GetKey()));
         if (row.isEmpty()) {
             continue;
         }
