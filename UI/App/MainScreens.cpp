@@ -301,8 +301,15 @@ void BindJobScreenNavigation(TJobForm& form, TScreenRegistry& registry) {
         QRect(kJobColumnLeft, kJobColumnTop, kJobEntryWidth, kJobEntryHeight), kJobEntryHeight + 4,
         [&form] { return form.Activation().LeaveForScreen(); }, {TScreenId::Frame});
     for (const auto& [entry, control] : column) {
-        // The entry leads away from the job: it locks with the editing controls.
-        form.Panel().AddNavigationEntry(control);
+        auto* button = qobject_cast<QPushButton*>(control);
+        if (button == nullptr) {
+            continue;
+        }
+        // The entry leads away from the job: it locks with the editing controls. The job
+        // screen's section has no row for it: it reads what the screen's own Frame field
+        // reads, the same words.
+        const char* captionKey = entry->id == TScreenId::Frame ? "LBL_FRAME" : nullptr;
+        form.Panel().AddNavigationEntry(button, captionKey);
         control->show();
     }
 }

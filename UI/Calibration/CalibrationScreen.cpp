@@ -61,9 +61,23 @@ TCalibrationForm::TCalibrationForm(TScreenContext& context,
     const int widths[9] = {60, 456, 96, 96, 96, 70, 76, 25, 25};
     const QList<QLabel*> panels =
         GetStatusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    // The positions' panels no wider than their widest reading needs in the bar's font; the bar
+    // is narrower than the widths together with their spacing, so the hint line takes what the
+    // others leave and lies under none of them.
+    const char* widest[9] = {nullptr,           nullptr,        "X=-888.88 mm",
+                             "Y=-888.88 mm",    "Z=-888.88 mm", "B=-888.88\u00BA",
+                             "C=-888.88\u00BA", nullptr,        nullptr};
     for (int i = 0; i < 9 && i < panels.size(); ++i) {
-        panels[i]->setFixedWidth(widths[i]);
+        int width = widths[i];
+        if (widest[i] != nullptr) {
+            const QLabel* panel = panels[i];
+            width = std::min(width,
+                             panel->fontMetrics().horizontalAdvance(QString::fromUtf8(widest[i])) +
+                                 2 * panel->frameWidth() + 4);
+        }
+        panels[i]->setFixedWidth(width);
     }
+    GetStatusBar()->FitPanelToRest(TStatusBar::kHintPanel);
     CreateItems();
     ArrangeRows();
     for (CTextItem* item : mItems) {

@@ -106,6 +106,12 @@ void CHintLine::Show() {
     }
 }
 
+void CHintLine::ShowNote(const QString& note) {
+    if (mStatusBar != nullptr) {
+        mStatusBar->SetPanelText(1, mShownText.isEmpty() ? note : mShownText + "  " + note);
+    }
+}
+
 CStringItem::CStringItem(const std::string& key, const QString& english, int32_t width,
                          int32_t height) {
     mKey = key;

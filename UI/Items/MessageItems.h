@@ -66,6 +66,9 @@ public:
     CHintLine(const std::string& key, TStatusBar* statusBar);
     void SetText(const QString& text);
     void Show();
+    // Shows `note` after the hint (in its place while the hint is empty): what the field just
+    // refused, said where the operator reads the field's hint.
+    void ShowNote(const QString& note);
 
 private:
     TStatusBar* mStatusBar;

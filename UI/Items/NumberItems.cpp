@@ -519,6 +519,7 @@ void CFloatEditItem::KeyPress(uint16_t key) {
     double current =
         text.isEmpty() || text == "?" ? 0.0 : NUtils::ParseLeadingDouble(text.toStdString());
     const bool wasTyping = mTyping;
+    bool refused = false;
     if (!mTyping) {
         mValueBefore = static_cast<float>(current);
         mZeroMinus = mNegativeEntry && (current == 0 || text == "?");
@@ -534,6 +535,8 @@ void CFloatEditItem::KeyPress(uint16_t key) {
         const double candidate = Step(current, key == NKeyCode::Increment, mPrecision);
         if (InRange(candidate, mMinimum, mMaximum)) {
             current = candidate;
+        } else {
+            refused = true;
         }
     } else if (key >= NKeyCode::Digit0 && key <= NKeyCode::Digit9) {
         const double base = wasTyping ? current : 0.0;
@@ -545,7 +548,11 @@ void CFloatEditItem::KeyPress(uint16_t key) {
             }
             if (InRange(candidate, mMinimum, mMaximum) || (candidate < mMinimum && mMinimum >= 0)) {
                 current = candidate;
+            } else {
+                refused = true;
             }
+        } else {
+            refused = true;
         }
     } else if (key == NKeyCode::PlusMinus) {
         if (mMinimum < 0 && 0 < mMaximum) {
@@ -557,9 +564,24 @@ void CFloatEditItem::KeyPress(uint16_t key) {
     }
     mTyping = !(key == NKeyCode::Increment || key == NKeyCode::Decrement || key == NKeyCode::Enter);
     mControl->setText(TextOf(current));
+    if (refused) {
+        SayRange();
+    } else if (mHint != nullptr) {
+        mHint->Show();
+    }
     if (mCallback) {
         mCallback(mControl, key);
     }
+}
+
+void CFloatEditItem::SayRange() const {
+    if (mHint == nullptr) {
+        return;
+    }
+    mHint->ShowNote(
+        QString("Range: %1 to %2")
+            .arg(Format(mMinimum < 0 ? Form::Signed : Form::Plain, mPrecision, mMinimum),
+                 Format(mMinimum < 0 ? Form::Signed : Form::Plain, mPrecision, mMaximum)));
 }
 
 void CFloatEditItem::LoadValue() {

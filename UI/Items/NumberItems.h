@@ -146,6 +146,8 @@ public:
 
 private:
     QString TextOf(double value) const;
+    // A key that would have left the range was dropped: the hint line says the range.
+    void SayRange() const;
 
     QLineEdit* mControl;
     float* mValue = nullptr;

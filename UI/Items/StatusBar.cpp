@@ -1,6 +1,8 @@
 #include "UI/Items/StatusBar.h"
 
 #include <QLabel>
+#include <QLayout>
+#include <algorithm>
 
 #include "UI/Items/Textitemunit.h"
 
@@ -23,6 +25,36 @@ void TStatusBar::SetPanelText(int index, const QString& text) {
         // lose its end; an unbounded panel grows to its text.
         if (index == kHintPanel && panel->maximumWidth() < QWIDGETSIZE_MAX) {
             NControls::FitCaption(panel);
+        }
+    }
+}
+
+void TStatusBar::FitPanelToRest(int index) {
+    if (index < 0 || index >= GetPanelCount() || GetPanelCount() < 2) {
+        return;
+    }
+    if (QLayout* bar = layout()) {
+        bar->activate();
+    }
+    QLabel* fitted = mPanels[static_cast<size_t>(index)];
+    const int spacing = mPanels[1]->x() - (mPanels[0]->x() + mPanels[0]->width());
+    int others = 0;
+    int shown = 0;
+    for (const QLabel* panel : mPanels) {
+        if (panel->isHidden()) {
+            continue;
+        }
+        ++shown;
+        if (panel != fitted) {
+            // The last panel stretches: it needs no more than its text.
+            others += panel == mPanels.back() ? panel->minimumSizeHint().width() : panel->width();
+        }
+    }
+    const int room = width() - 2 * mPanels[0]->x() - (shown - 1) * std::max(0, spacing) - others;
+    if (room < fitted->width()) {
+        fitted->setFixedWidth(std::max(0, room));
+        if (QLayout* bar = layout()) {
+            bar->activate();
         }
     }
 }

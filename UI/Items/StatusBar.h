@@ -16,6 +16,10 @@ public:
     // Nothing for a panel the bar does not have.
     void SetPanelText(int index, const QString& text);
     QString GetPanelText(int index) const;
+    // Narrows panel `index` (of a fixed width) to what the bar's other shown panels and their
+    // spacing leave of its width, so that no panel lies over the next; a panel that fits keeps
+    // its width.
+    void FitPanelToRest(int index);
 
 private:
     std::vector<QLabel*> mPanels;

@@ -273,6 +273,7 @@ QSize CaptionRoom(const QAbstractButton* button) {
 QString WrappedCaption(const QString& caption, const QFontMetrics& metrics, int width) {
     // Each piece with whether a blank stood before it.
     std::vector<std::pair<QString, bool>> pieces;
+    bool ideographic = false;
     for (const QString& word : caption.simplified().split(' ', Qt::SkipEmptyParts)) {
         if (metrics.horizontalAdvance(word) <= width) {
             pieces.emplace_back(word, true);
@@ -280,14 +281,15 @@ QString WrappedCaption(const QString& caption, const QFontMetrics& metrics, int 
         }
         if (!word.contains('-')) {
             // Chinese and Japanese break between any two characters; other words stay whole.
-            const bool ideographic = std::any_of(word.begin(), word.end(), [](QChar c) {
+            const bool chinese = std::any_of(word.begin(), word.end(), [](QChar c) {
                 return c.script() == QChar::Script_Han || c.script() == QChar::Script_Hiragana ||
                        c.script() == QChar::Script_Katakana;
             });
-            if (!ideographic) {
+            if (!chinese) {
                 pieces.emplace_back(word, true);
                 continue;
             }
+            ideographic = true;
             // Closing punctuation never starts a line: it stays with the character before it.
             // Latin letters, digits and signs between the characters ("V&&U") stay one word.
             const QString closing = QString::fromUtf8("、。，：；！？）」』");
@@ -319,15 +321,36 @@ QString WrappedCaption(const QString& caption, const QFontMetrics& metrics, int 
             pieces[i - 1].first += '-';
         }
     }
-    QStringList lines;
-    for (const auto& [piece, blank] : pieces) {
-        const QString joined =
-            lines.isEmpty() ? QString() : lines.back() + (blank ? " " : "") + piece;
-        if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= width) {
-            lines.back() = joined;
-        } else {
-            lines.push_back(piece);
+    const auto filled = [&pieces, &metrics](int room) {
+        QStringList lines;
+        for (const auto& [piece, blank] : pieces) {
+            const QString joined =
+                lines.isEmpty() ? QString() : lines.back() + (blank ? " " : "") + piece;
+            if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= room) {
+                lines.back() = joined;
+            } else {
+                lines.push_back(piece);
+            }
         }
+        return lines;
+    };
+    QStringList lines = filled(width);
+    // Broken between its characters, a Chinese caption takes lines as even as the room allows:
+    // filled line by line it could leave one character alone on its last line ("校正工具尺"
+    // over "寸"). Filled in the narrowest room that gives no more lines, its lines are as long
+    // as they must be (two lines of three there).
+    if (ideographic && lines.size() > 1) {
+        int low = 1;
+        int high = width;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (filled(middle).size() <= lines.size()) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        lines = filled(high);
     }
     return lines.join('\n');
 }

@@ -107,14 +107,13 @@ void TJobActivation::FormShow() {
     CLanguage::FitCaptions(mState.items);
     mForm.Panel().FitFrameButtons();
     mForm.Panel().TranslateCaptions();
+    if (mForm.GetSlots().showJobNumberMode) {
+        mForm.GetSlots().showJobNumberMode();
+    }
 
     mForm.Fields().FillFrameTypeList();
     mForm.Fields().LoadAllItems();
     mForm.Drill().ResetDrillEntry();
-    // After the translation, so that the caption is in the language the screen shows now.
-    if (mState.screenSlots.showJobNumberMode) {
-        mState.screenSlots.showJobNumberMode();
-    }
     mForm.Fields().FillMaterialList();
     mForm.Fields().FillRoughingToolList();
     mForm.Fields().FillFinishingToolList();
@@ -203,6 +202,7 @@ void TJobActivation::FormActivate() {
                 }
             } else {
                 mOfferWarmup = false;
+                mTellNotHomed = true;
             }
         }
     }
@@ -223,6 +223,13 @@ void TJobActivation::FormActivate() {
     }
     if (mState.currentItem != nullptr) {
         mState.currentItem->BeginEdit();
+    }
+    // After the field's hint: the operator who skipped the homing reads why Start stays grey.
+    if (mTellNotHomed && mForm.GetStatusBar() != nullptr &&
+        mForm.Fields().mStrNotHomed != nullptr) {
+        mTellNotHomed = false;
+        mForm.GetStatusBar()->SetPanelText(TStatusBar::kHintPanel,
+                                           mForm.Fields().mStrNotHomed->GetText());
     }
     if (startUp && mState.screenSlots.closeSplash) {
         mState.screenSlots.closeSplash();

@@ -73,6 +73,8 @@ private:
     TJobFormControls& mUi;
     TJobFormState& mState;
     bool mOfferWarmup = true;
+    // The homing was skipped: the hint line says so once the activation has ended.
+    bool mTellNotHomed = false;
     // The activation runs; an activation the busy box's or a message box's loop delivers
     // meanwhile is passed over.
     bool mActivating = false;

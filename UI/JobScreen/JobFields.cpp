@@ -147,6 +147,9 @@ void TJobFields::CreateMessageItems() {
     mStrStop = Add<CStringItem>("STR_STOP", QStringLiteral("Stop"), panelWidth);
     mStrStart = Add<CStringItem>("STR_START", QStringLiteral("Start"), panelWidth);
     mStrResetStart = Add<CStringItem>("STR_RESET_START", QStringLiteral("Reset"), panelWidth);
+    mStrNotHomed = Add<CStringItem>(
+        "STR_NOT_HOMED",
+        QStringLiteral("The machine is not homed: Reset on the Setup screen homes the carriages."));
     const std::pair<const char*, const char*> modes[] = {
         {"STR_LOOP_MODE_ACTIVE", "Cycle Loop Mode Enabled"},
         {"STR_LOOP_MODE_RUNNING", "Cycle Loop Mode Running .. Door Will Close Automatically"},

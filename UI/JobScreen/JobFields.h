@@ -154,6 +154,8 @@ public:
 
     CMsgBox* mMsgEffectiveDiameterLimit = nullptr;
     CMsgBox* mMsgHomeCarriages = nullptr;
+    // What the hint line says when the operator skipped the homing.
+    CStringItem* mStrNotHomed = nullptr;
     CMsgBox* mMsgVerifyToolConfig = nullptr;
     CMsgBox* mMsgMissingJobData = nullptr;
     CStringItem* mStrJobNumber = nullptr;

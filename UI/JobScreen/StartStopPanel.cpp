@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "UI/Items/CaptionItems.h"
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/MessageItems.h"
@@ -22,6 +23,18 @@
 #include "src/job/NJob.h"
 
 namespace {
+
+// A navigation entry's caption: the translation of the screen's item of `key`, else `english`.
+void ShowEntryCaption(const TJobForm& form, QPushButton* entry, const std::string& key,
+                      const QString& english) {
+    if (entry == nullptr) {
+        return;
+    }
+    const auto* item = dynamic_cast<const CCaptionItem*>(form.FindItem(key));
+    const QString translation = item != nullptr ? item->GetTranslation() : QString();
+    entry->setText(translation.isEmpty() ? english : translation);
+    NControls::FitCaption(entry);
+}
 
 constexpr const char* kPanelStyles[] = {"",                                 // grey: the button face
                                         "background-color: rgb(255,0,0);",  // red
@@ -166,6 +179,9 @@ void TStartStopPanel::ShowPanelCaption() {
 
 void TStartStopPanel::TranslateCaptions() {
     ShowPanelCaption();
+    for (const auto& [entry, key, english] : mNavigationCaptions) {
+        ShowEntryCaption(mForm, entry, key, english);
+    }
     // Between cycles the pause button reads the translated "Pause"; during one the cycle's
     // pause state keeps its own caption.
     if (!mCycleRunning) {
@@ -192,8 +208,12 @@ void TStartStopPanel::SetNavigationEditing(bool enabled) {
     }
 }
 
-void TStartStopPanel::AddNavigationEntry(QWidget* entry) {
+void TStartStopPanel::AddNavigationEntry(QPushButton* entry, const char* captionKey) {
     mNavigationEntries.emplace_back(entry);
+    if (captionKey != nullptr) {
+        mNavigationCaptions.emplace_back(entry, captionKey, entry->text());
+        ShowEntryCaption(mForm, entry, captionKey, entry->text());
+    }
     entry->setEnabled(mEditLock == TEditLock::Open);
 }
 

@@ -3,9 +3,13 @@
 // and the guards that offer polishing and safety bevels only where they can be done.
 
 #include <QPointer>
+#include <QString>
 #include <cstdint>
+#include <string>
+#include <tuple>
 #include <vector>
 
+class QPushButton;
 class QWidget;
 class TJobForm;
 struct TJobFormControls;
@@ -35,8 +39,10 @@ public:
     // where the job's panel leaves room.
     void FitFrameButtons();
     NShell::TFormTimer* GetStartStopButtonTimer() const { return mStartStopButtonTimer; }
-    // A navigation entry of the screen's column: it locks and opens with the Setup button.
-    void AddNavigationEntry(QWidget* entry);
+    // A navigation entry of the screen's column: it locks and opens with the Setup button. With
+    // `captionKey` it reads, in the screen's language, what the screen's item of that key reads
+    // (the screen's own words for the screen it leads to), else its English caption.
+    void AddNavigationEntry(QPushButton* entry, const char* captionKey = nullptr);
 
     void StartStopButtonTimerTimer();
     // The start panel's and the pause button's captions in the language now chosen.
@@ -84,4 +90,7 @@ private:
     NShell::TFormTimer* mStartStopButtonTimer = nullptr;
     // The entries of the navigation column (children of the form).
     std::vector<QPointer<QWidget>> mNavigationEntries;
+    // The entries whose caption follows an item of the screen: the item's key, the English
+    // caption.
+    std::vector<std::tuple<QPointer<QPushButton>, std::string, QString>> mNavigationCaptions;
 };

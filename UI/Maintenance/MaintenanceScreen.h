@@ -58,6 +58,7 @@ public:
     void ShowFeedRate();
     CTextItem* GetCurrentItem() const { return mItems.focused; }
     CTextItem* FindItem(const std::string& key) const { return mItems.Find(key); }
+    const TItemList& GetItems() const { return mItems.items; }
 
 protected:
     bool event(QEvent* event) override;

@@ -94,6 +94,7 @@ public:
     NMaterial* CurrentMaterial() const { return mSelection.material; }
     NTool* CurrentTool() const { return mSelection.tool; }
     CTextItem* FocusedItem() const { return mSelection.focused; }
+    const TItemList& GetItems() const { return mSelection.items; }
     QScrollBar* ScrollBar() const { return mList->ScrollBar(); }
     QPushButton* Button(const char* name) const;
 

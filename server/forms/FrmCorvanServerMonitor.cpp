@@ -105,8 +105,19 @@ QString TPanelBar::Text(int panel) const {
 }
 
 void TPanelBar::SetText(int panel, const QString& text) {
-    if (panel >= 0 && panel < Count() && fPanels[static_cast<size_t>(panel)]->text() != text)
-        fPanels[static_cast<size_t>(panel)]->setText(text);
+    if (panel < 0 || panel >= Count() || fPanels[static_cast<size_t>(panel)]->text() == text)
+        return;
+    QLabel* label = fPanels[static_cast<size_t>(panel)];
+    label->setText(text);
+    // A panel of its own width that a text does not fit widens to hold it (and keeps that
+    // width): a reading such as "Upper: 35876 -> 134.946 mm" is read whole, and the bar is laid
+    // out again only when a panel grows, not at every tick. The last panel takes the rest.
+    if (panel + 1 == Count() || label->sizePolicy().horizontalPolicy() != QSizePolicy::Fixed)
+        return;
+    const int frame = 2 * label->frameWidth() + 2 * label->margin();
+    const int need = label->fontMetrics().horizontalAdvance(text) + frame + 4;
+    if (need > label->width())
+        label->setFixedWidth(need);
 }
 
 // ---------------------------------------------------------------- the window

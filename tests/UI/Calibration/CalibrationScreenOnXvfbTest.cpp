@@ -19,6 +19,7 @@
 #include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
+#include "TranslationCheck.h"
 #include "UI/App/MainScreens.h"
 #include "UI/Calibration/CalibrateToolSizeForm.h"
 #include "UI/Calibration/CalibrationScreen.h"
@@ -136,7 +137,25 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
         QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
         QVERIFY(s.form->grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file));
-        const std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*s.form);
+        std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*s.form);
+        // Each hint of the screen in the hint panel, where its item's focus puts it, clear of
+        // the position panels beside it.
+        std::vector<QString> hints;
+        for (CTextItem* item : s.form->GetItems()) {
+            if (auto* hint = dynamic_cast<CHintLine*>(item)) {
+                hints.push_back(hint->GetText());
+            }
+        }
+        TStatusBar* bar = s.form->GetStatusBar();
+        for (const uitest::TLayoutFinding& finding : uitest::CheckShownTexts(
+                 *s.form, [bar](const QString& text) { bar->SetPanelText(1, text); }, hints)) {
+            findings.push_back(finding);
+        }
+        // Every item whose key has a row in the language's table shows that row's text.
+        for (const uitest::TLayoutFinding& finding :
+             uitest::CheckTranslations(s.form->GetItems(), language)) {
+            findings.push_back(finding);
+        }
         // Every finding goes to the log with its control, the text it holds and the room it needs.
         std::printf("%s\n", uitest::DescribeLayout(findings).c_str());
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());

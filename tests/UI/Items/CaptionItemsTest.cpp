@@ -227,6 +227,32 @@ private slots:
         QCOMPARE(button->text(), QString::fromUtf8("查看\nV&&U"));
     }
 
+    // A Chinese caption one character too wide for its button breaks into even lines instead of
+    // leaving a character alone on the second: "校正工具尺寸" in the room of five characters
+    // reads "校正工" over "具尺寸", not "校正工具尺" over "寸".
+    void WrapCaptionBreaksAChineseCaptionIntoEvenLines_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<QString>("wrapped");
+        QTest::newRow("size, room of five")
+            << QString::fromUtf8("校正工具尺寸") << 5 << QString::fromUtf8("校正工\n具尺寸");
+        QTest::newRow("length, room of five")
+            << QString::fromUtf8("校正工具长度") << 5 << QString::fromUtf8("校正工\n具长度");
+    }
+    void WrapCaptionBreaksAChineseCaptionIntoEvenLines() {
+        QFETCH(QString, caption);
+        QFETCH(int, characters);
+        QFETCH(QString, wrapped);
+        QWidget form;
+        auto* button = new QPushButton(&form);
+        const QFontMetrics metrics(button->font());
+        const int room = metrics.horizontalAdvance(caption.left(characters));
+        button->setGeometry(0, 0, room + 12, 6 * metrics.height());
+        button->setText(caption);
+        NControls::WrapCaption(button);
+        QCOMPARE(button->text(), wrapped);
+    }
+
     // Tables write one ampersand as "&&". A button reads it so itself; a label without a buddy
     // would show both, so it is given the one.
     void ADoubledAmpersandShowsOneOnLabelsAndButtons() {

@@ -11,6 +11,7 @@
 
 #include "Qt/QtTestMain.h"
 #include "UI/Items/CheckItems.h"
+#include "UI/Items/KeyCodes.h"
 #include "UI/Items/ListEntries.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/MessageItems.h"
@@ -262,6 +263,38 @@ private slots:
         QVERIFY(item.IsFocused());
         edit->hide();
         QVERIFY(!item.IsFocused());
+    }
+
+    // A setting row's number refuses a key that would take it out of its range, and says so
+    // where the operator reads the row's hint: the range, in the row's own format. The next key
+    // it takes brings the hint back.
+    void FloatItemSaysItsRangeWhenItRefusesAKey() {
+        auto form = uitest::ShownForm();
+        auto* bar = new TStatusBar(2, form.get());
+        auto* edit = new QLineEdit(form.get());
+        CHintLine hint("HNT_EMPTY", bar);
+        float value = 5.0f;
+        CFloatEditItem item("EDT_LIMIT", edit, &value, 0.0f, 10.0f, 2, &hint, nullptr);
+        item.LoadValue();
+        item.BeginEdit();
+        QCOMPARE(bar->GetPanelText(1), QString());
+        Press(item, "12");
+        QCOMPARE(edit->text(), QString("0.12"));
+        Press(item, "3");
+        QCOMPARE(edit->text(), QString("1.23"));
+        Press(item, "4");
+        QCOMPARE(edit->text(), QString("1.23"));
+        QCOMPARE(bar->GetPanelText(1), QString("Range: 0.00 to 10.00"));
+        Press(item, "<");
+        QCOMPARE(bar->GetPanelText(1), QString());
+        hint.SetText("Enter the limit.");
+        item.LoadValue();
+        item.BeginEdit();
+        for (int i = 0; i < 600; ++i) {
+            item.KeyPress(NKeyCode::Increment);
+        }
+        QCOMPARE(edit->text(), QString("10.00"));
+        QCOMPARE(bar->GetPanelText(1), QString("Enter the limit.  Range: 0.00 to 10.00"));
     }
 
     void FloatItemWithNegativeEntryTypesNegativeValues() {

@@ -14,6 +14,7 @@
 #include "Qt/QtTestMain.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Items/StatusBar.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Shell/FormTimer.h"
@@ -262,6 +263,11 @@ private slots:
         QCOMPARE(f.busyBoxes, machineStarts);
         QCOMPARE(messages.Take(), posted);
         QCOMPARE(f.splashClosed, splash ? 1 : 0);
+        // Homing skipped, the hint line says why Start will not turn green; otherwise it shows
+        // the field's hint.
+        const QString hint = f.form->GetStatusBar()->GetPanelText(TStatusBar::kHintPanel);
+        const bool skipped = answer == NMessageBox::kAnswerCancel;
+        QVERIFY2(hint.contains("not homed") == skipped, qPrintable(hint));
         // The offer is made at most once: a second activation posts nothing more about it.
         f.form->Activation().FormActivate();
         const Numbers again = messages.Take();

@@ -16,6 +16,7 @@
 #include "Comm/DCSParse/DcsContext.h"
 #include "JobRun/JobRunFakes.h"
 #include "JobScreenFixture.h"
+#include "LanguageRows.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/Languageunit.h"
@@ -82,6 +83,32 @@ class JobRunScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The job-number box's caption is the screen's text for the entry's mode in the operator's
+    // language, the table's row, as the screen first shows and after a change of mode.
+    void TheJobNumberCaptionIsInTheScreensLanguage_data() { uitest::AddLanguageRows(); }
+    void TheJobNumberCaptionIsInTheScreensLanguage() {
+        QFETCH(int, language);
+        uitest::LanguageScope current(language);
+        const TLookup lookup = CLanguage::Current()->LookupFor(language);
+        const auto expected = [&lookup](const char* key, const char* english) {
+            const QString row = QString::fromStdString(lookup("Job Screen", key));
+            return row.isEmpty() ? QString(english) : row;
+        };
+        RunFixture f;
+        f.screen.form->hide();
+        f.screen.form->show();
+        f.screen.Pump();
+        const auto* box = qobject_cast<QGroupBox*>(f.screen.form->FindControl("JobNumberBox"));
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->title(), expected("STR_JOB_NUMBER", "Job Number"));
+        f.binding.Entry().OnJobNumberKey("");
+        QCOMPARE(box->title(), expected("STR_JOB_NUMBER_INTERNAL", "Job Number - Internal"));
+        f.screen.form->hide();
+        f.screen.form->show();
+        f.screen.Pump();
+        QCOMPARE(box->title(), expected("STR_JOB_NUMBER_INTERNAL", "Job Number - Internal"));
+    }
+
     // A progress status shows in the host panel; the job that follows replaces the current job
     // through the queue and clears the panel.
     void HostJobBecomesTheCurrentJob() {
@@ -333,7 +360,7 @@ private slots:
 
     // The job-number box's caption is in the screen's language once the screen shows, before
     // any mode step, and follows a change of the language at the next show.
-    void TheJobNumberCaptionIsInTheScreensLanguage() {
+    void TheJobNumberCaptionFollowsALanguageChange() {
         auto caption = [](TJobForm& form) {
             return qobject_cast<QGroupBox*>(form.FindControl("JobNumberBox"))->title();
         };

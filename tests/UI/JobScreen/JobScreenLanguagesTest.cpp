@@ -10,6 +10,7 @@
 #include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
+#include "TranslationCheck.h"
 #include "UI/JobScreen/FrameScreen.h"
 #include "UI/JobScreen/JobScreen.h"
 #include "UiTestSupport.h"
@@ -51,6 +52,11 @@ private slots:
                 findings.push_back(finding);
             }
         }
+        // Every item whose key has a row in the language's table shows that row's text.
+        for (const uitest::TLayoutFinding& finding :
+             uitest::CheckTranslations(f.form->GetItems(), language)) {
+            findings.push_back(finding);
+        }
         // Every finding goes to the log with its control, the text it holds and the room it needs.
         std::printf("%s\n", uitest::DescribeLayout(findings).c_str());
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
@@ -65,8 +71,12 @@ private slots:
         TFrameForm form(context);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const std::vector<uitest::TLayoutFinding> findings =
+        std::vector<uitest::TLayoutFinding> findings =
             Checked(form, QString("frame-screen-%1.png").arg(tag));
+        for (const uitest::TLayoutFinding& finding :
+             uitest::CheckTranslations(form.GetItems(), language)) {
+            findings.push_back(finding);
+        }
         // Every finding goes to the log with its control, the text it holds and the room it needs.
         std::printf("%s\n", uitest::DescribeLayout(findings).c_str());
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());

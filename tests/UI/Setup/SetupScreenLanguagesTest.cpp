@@ -14,6 +14,7 @@
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
+#include "TranslationCheck.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/PasswordUnit.h"
 #include "UI/Settings/Setup.h"
@@ -64,6 +65,11 @@ private slots:
                 findings.push_back(
                     {std::string(names[page]) + ": " + finding.control, finding.problem});
             }
+        }
+        // Every item whose key has a row in the language's table shows that row's text.
+        for (const uitest::TLayoutFinding& finding :
+             uitest::CheckTranslations(screen->GetItems(), language)) {
+            findings.push_back(finding);
         }
         // Every finding goes to the log with its control, the text it holds and the room it needs.
         std::printf("%s\n", uitest::DescribeLayout(findings).c_str());

@@ -454,6 +454,44 @@ TEST_F(ServerMonitorOffline, TheStatusBarsShowTheirPanelsSideBySide) {
     }
 }
 
+// A reading longer than its panel's first width widens the panel: it is shown whole, the panels
+// after it moved aside, none over another (the last panel takes what the bar leaves). In a font
+// of the display's size (13 pixels), so that the readings are wider than the panels' first
+// widths on any platform.
+TEST_F(ServerMonitorOffline, AStatusPanelWidensToHoldItsReading) {
+    QFont font = monitor->font();
+    font.setPixelSize(13);
+    monitor->stbr_Status->setFont(font);
+    monitor->stbr_Status2->setFont(font);
+    monitor->show();
+    QCoreApplication::processEvents();
+    const std::vector<std::pair<TPanelBar*, std::vector<QString>>> readings = {
+        {monitor->stbr_Status2,
+         {"Lower: 35876 -> 134.946 mm", "Upper: 35876 -> 134.946 mm", "Diff.: 0 -> 0.000 mm"}},
+        {monitor->stbr_Status,
+         {"X: 60.000", "Y: -12.500", "Z: 100.250", "A: 0.000", "C: 121.000", "Cmd: ---"}}};
+    for (const auto& [bar, texts] : readings) {
+        for (int i = 0; i < static_cast<int>(texts.size()); ++i)
+            bar->SetText(i, texts[static_cast<size_t>(i)]);
+    }
+    QCoreApplication::processEvents();
+    for (const auto& [bar, texts] : readings) {
+        const QList<QLabel*> panels = bar->findChildren<QLabel*>();
+        ASSERT_EQ(panels.size(), static_cast<int>(texts.size()));
+        for (int i = 0; i < panels.size(); ++i) {
+            const QLabel* panel = panels[i];
+            const int need = panel->fontMetrics().horizontalAdvance(panel->text());
+            if (i + 1 < panels.size()) {
+                EXPECT_GE(panel->contentsRect().width(), need) << panel->text().toStdString();
+            }
+            if (i > 0) {
+                EXPECT_GT(panel->geometry().left(), panels[i - 1]->geometry().right())
+                    << panel->text().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(ServerMonitorOffline, OneTickTakes250MessagesAndKeepsTheNewest200) {
     for (int i = 0; i < 250; ++i)
         runtime.QueueLine("line " + std::to_string(i));

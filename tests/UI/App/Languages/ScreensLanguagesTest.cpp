@@ -4,9 +4,12 @@
 // control. The pictures go to the build's test-output/screens/.
 
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "Items/PasswordScript.h"
 #include "JobScreen/JobScreenFixture.h"
@@ -14,19 +17,44 @@
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
 #include "Screens/ScreenRig.h"
+#include "TranslationCheck.h"
 #include "UI/App/Splashscreen.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/PasswordUnit.h"
+#include "UI/JobScreen/JobScreen.h"
+#include "UI/Maintenance/MaintenanceScreen.h"
+#include "UI/Material/MaterialScreen.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Tools/ToolScreen.h"
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// The screen `id` shown in `language`, its picture saved, its layout checked.
-std::vector<uitest::TLayoutFinding> ShownAndChecked(TScreenId id, int language,
-                                                    const QString& file) {
+// The screen's own items, for the check of its texts against the language's table.
+const TItemList* ItemsOf(QWidget* screen) {
+    if (auto* job = dynamic_cast<TJobForm*>(screen)) {
+        return &job->GetItems();
+    }
+    if (auto* tool = dynamic_cast<TToolForm*>(screen)) {
+        return &tool->GetItems();
+    }
+    if (auto* material = dynamic_cast<TMaterialForm*>(screen)) {
+        return &material->GetItems();
+    }
+    if (auto* maintenance = dynamic_cast<TMaintenanceForm*>(screen)) {
+        return &maintenance->GetItems();
+    }
+    return nullptr;
+}
+
+// The screen `id` shown in `language`, its picture saved, its layout checked, and every item of
+// it whose key has a row in the language's table showing that row's text.
+// `check` looks at the screen further while it shows.
+std::vector<uitest::TLayoutFinding> ShownAndChecked(
+    TScreenId id, int language, const QString& file,
+    const std::function<void(QWidget& screen)>& check = {}) {
     uitest::LanguageScope current(language);
     jobtest::FakeEnvironment environment;
     uitest::ScriptedBoxes boxes;
@@ -36,10 +64,21 @@ std::vector<uitest::TLayoutFinding> ShownAndChecked(TScreenId id, int language,
         return {{"screen", "not shown"}};
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (check) {
+        check(*screen);
+    }
     QDir().mkpath(TARVO_TEST_OUTPUT_DIR);
     screen->grab().save(QString(TARVO_TEST_OUTPUT_DIR) + "/" + file);
     // The check takes in the counts grid's cells and headings too.
     std::vector<uitest::TLayoutFinding> findings = uitest::CheckLayout(*screen);
+    const TItemList* items = ItemsOf(screen);
+    if (items == nullptr) {
+        findings.push_back({"screen", "has no items to check"});
+        return findings;
+    }
+    for (const uitest::TLayoutFinding& finding : uitest::CheckTranslations(*items, language)) {
+        findings.push_back(finding);
+    }
     return findings;
 }
 
@@ -50,6 +89,29 @@ class ScreensLanguagesTest : public QObject {
 
 private slots:
     void init() { NUtils::NClock::SetSpeed(1.0); }
+
+    // The job screen as the program shows it, with its column's Frame entry: the entry reads
+    // what the screen's Frame field reads in the language (the section has no row of its own
+    // for it).
+    void JobScreenFits_data() { uitest::AddLanguageRows(); }
+    void JobScreenFits() {
+        QFETCH(int, language);
+        QString frame;
+        QString field;
+        QString row;
+        Check(TScreenId::Job, "job", [&](QWidget& screen) {
+            if (auto* entry = screen.findChild<QPushButton*>("FrameButton")) {
+                frame = entry->text();
+            }
+            if (auto* label = screen.findChild<QLabel*>("FrameLabel")) {
+                field = label->text();
+            }
+            row = QString::fromStdString(
+                CLanguage::Current()->LookupFor(language)("Job Screen", "LBL_FRAME"));
+        });
+        QCOMPARE(frame, row.isEmpty() ? QString("Frame") : row);
+        QCOMPARE(field, frame);
+    }
 
     void ToolScreenFits_data() { uitest::AddLanguageRows(); }
     void ToolScreenFits() { Check(TScreenId::Tool, "tool"); }
@@ -125,13 +187,14 @@ private slots:
     }
 
 private:
-    void Check(TScreenId id, const char* name) {
+    void Check(TScreenId id, const char* name,
+               const std::function<void(QWidget& screen)>& check = {}) {
         QFETCH(int, language);
         QFETCH(QString, tag);
         QVERIFY2(QGuiApplication::platformName() == "xcb",
                  "runs on the display's platform, with its fonts");
         const std::vector<uitest::TLayoutFinding> findings =
-            ShownAndChecked(id, language, QString("%1-%2.png").arg(name, tag));
+            ShownAndChecked(id, language, QString("%1-%2.png").arg(name, tag), check);
         std::printf("%s %s: %s\n", name, qPrintable(tag), uitest::DescribeLayout(findings).c_str());
         QVERIFY2(findings.empty(), uitest::DescribeLayout(findings).c_str());
     }

@@ -14,6 +14,7 @@
 #include "LanguageRows.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
+#include "TranslationCheck.h"
 #include "UI/App/MainScreens.h"
 #include "UI/App/ScreenMachines.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
@@ -108,6 +109,11 @@ private slots:
                     findings.push_back(
                         {"page " + std::to_string(page) + ": " + finding.control, finding.problem});
                 }
+            }
+            // Every item whose key has a row in the language's table shows that row's text.
+            for (const uitest::TLayoutFinding& finding :
+                 uitest::CheckTranslations(screen.Controls().Items(), language)) {
+                findings.push_back(finding);
             }
         }
         std::filesystem::current_path(before);
