@@ -43,6 +43,9 @@ struct TJobScreenSlots {
     std::function<void()> closeBusyBox;
     // The job number the operator or a barcode entered (Enter on the job-number field).
     std::function<void(const std::string& number)> enterJobNumber;
+    // The panel's timer, at each tick while no cycle holds the job: a job that arrived while a
+    // cycle held it may become the current job now.
+    std::function<void()> jobReturned;
 
     // Start-up and activation (JobActivation.cpp).
     // The busy box, shown modally without its Abort button until the machine has started.

@@ -39,6 +39,7 @@ public:
     int32_t FinishingCutterGroupValue() const override;
     double GrooveWidthMaximum() const override;
     void ShowMissingTraceData() override;
+    void ShowTraceProblem(const std::string& title, const std::string& text) override;
 
 private:
     TJobForm& mForm;

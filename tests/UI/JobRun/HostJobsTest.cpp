@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "UI/JobRun/JobFiles.h"
 #include "UI/JobRun/JobRunFakes.h"
 #include "src/job/NJob.h"
+#include "src/utils/core/NLog.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 using jobrun::FakeLoaders;
@@ -281,3 +285,32 @@ TEST(HostStatusMailbox, CarriesEveryStatusByValueInPostingOrder) {
 }
 
 }  // namespace
+
+// The loaders' log names why no job came for the barcode, as the host link told it (the host's
+// answer, a refused record, a closed connection); only a silence is logged as one.
+TEST(HostJobsLog, TheLoadersLogNamesWhyNoJobCame) {
+    testsupport::LogFolder logs;
+    testsupport::TempDir folder;
+    DcsContext context;
+    NJob current;
+    NJobFiles::TJobQueue queue;
+    FakeSources sources;
+    FakeScreen screen;
+    FakeLoaders loaders;
+    THostJobs jobs(context, current, queue, sources, screen, loaders);
+    loaders.automationRunning = true;
+    loaders.automationCycle = true;
+    jobs.HandleHostStatus(DcsHostStatus{10, kDcsNoJobRefusedByHost, "9008 (Job not found)"});
+    jobs.HandleHostStatus(DcsHostStatus{10, 0, ""});
+    NLog::Instance().FlushAll();
+    std::ifstream in(NLog::GetCategoryPath(NLogCategory::Automation));
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t cause = log.find("DCS - Job not received from host: 9008 (Job not found)");
+    EXPECT_NE(cause, std::string::npos) << log;
+    EXPECT_NE(log.find("DCS - No data received from host", cause), std::string::npos)
+        << "the silence after it";
+    EXPECT_EQ(log.find("DCS - No data received from host"),
+              log.find("DCS - No data received from host", cause));
+    EXPECT_EQ(loaders.calls,
+              (std::vector<std::string>{"NoJobData", "Resume", "NoJobData", "Resume"}));
+}
