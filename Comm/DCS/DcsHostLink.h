@@ -133,8 +133,9 @@ private:
     // Why the last reply was not taken, "<job> (<why>)" as the operator reads it; empty when it
     // was, or when only a time-out is known (worker thread only).
     std::string mReplyRefusal;
-    // Set by ReceiveRecord when the host closed the link in the middle of it (worker thread).
-    bool mClosedInReply = false;
+    // Set by ReceiveRecord when the host closed the link in the middle of it (the worker reads
+    // it; ReceiveRecord is also an entry of its own).
+    std::atomic<bool> mClosedInReply{false};
 
     // guards mTransport and every call on it
     std::recursive_mutex mTransportLock;

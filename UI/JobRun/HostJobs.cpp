@@ -142,7 +142,7 @@ std::string THostJobs::LoadUnlessCycleHoldsJob() {
         return std::string();
     }
     // The job under the cycle is the cycle's until it has ended: the new one waits.
-    mJobWaitsForCycle = true;
+    ++mJobsWaitingForCycle;
     const std::string number = mQueue.empty() ? std::string() : mQueue.back()->GetNumber();
     NLog::Write(kHostLog, NLogCategory::Ui, 3,
                 "Job %s received while a cycle runs: it waits for the cycle's end",
@@ -151,17 +151,17 @@ std::string THostJobs::LoadUnlessCycleHoldsJob() {
 }
 
 void THostJobs::LoadWaitingJob() {
-    if (!mJobWaitsForCycle || mScreen.CycleHoldsJob()) {
+    if (mJobsWaitingForCycle == 0 || mScreen.CycleHoldsJob()) {
         return;
     }
-    mJobWaitsForCycle = false;
-    if (mQueue.empty()) {
-        return;
+    // Each job that arrived is loaded in turn, oldest first, as it would have been without the
+    // cycle. The status bar's panel shows the cycle's time now: it stays.
+    for (; mJobsWaitingForCycle > 0 && !mQueue.empty(); --mJobsWaitingForCycle) {
+        NLog::Write(kHostLog, NLogCategory::Ui, 3, "The cycle has ended: loading job %s",
+                    NUtils::EscapeControlCharacters(mQueue.front()->GetNumber()).c_str());
+        mScreen.LoadNextJob();
     }
-    NLog::Write(kHostLog, NLogCategory::Ui, 3, "The cycle has ended: loading job %s",
-                NUtils::EscapeControlCharacters(mQueue.front()->GetNumber()).c_str());
-    // The status bar's panel shows the cycle's time now: it stays.
-    mScreen.LoadNextJob();
+    mJobsWaitingForCycle = 0;
 }
 
 bool THostJobs::QueuePreviousJob(const std::string& path, std::string& text) {

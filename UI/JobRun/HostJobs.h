@@ -148,7 +148,7 @@ public:
     // After a cycle has given the job back: the job that arrived while it ran becomes the
     // current job. Nothing while a cycle still holds the job or when no job waits.
     void LoadWaitingJob();
-    bool IsJobWaitingForCycle() const { return mJobWaitsForCycle; }
+    bool IsJobWaitingForCycle() const { return mJobsWaitingForCycle > 0; }
 
     const std::string& GetStatusText() const { return mStatusText; }
     bool GetUseTraceSizeAdjustment() const { return mUseTraceSizeAdjustment; }
@@ -180,6 +180,7 @@ private:
     std::string mStatusText;
     std::string mBarcode;
     bool mUseTraceSizeAdjustment = false;
-    bool mJobWaitsForCycle = false;
+    // Jobs queued while a cycle held the current job, loaded once it has ended.
+    int mJobsWaitingForCycle = 0;
     TConversionOutcome mLastOutcome;
 };

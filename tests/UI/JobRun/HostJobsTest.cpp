@@ -86,6 +86,27 @@ TEST_F(HostJobsTest, JobWithoutAutomationIsQueuedAndLoadedAtOnce) {
     EXPECT_EQ(screen.calls, std::vector<std::string>{"LoadNextJob"});
 }
 
+// Jobs that arrive while a cycle holds the current job wait (the operator reads so) and load
+// once it has ended, each in turn, oldest first; a previous job recalled meanwhile as well.
+TEST_F(HostJobsTest, JobsThatArriveWhileACycleHoldsTheJobLoadAfterIt) {
+    screen.cycleHoldsJob = true;
+    context.Queue().PushBack(MakeRecord("A1"));
+    Status(4, 1);
+    context.Queue().PushBack(MakeRecord("A2"));
+    Status(4, 1);
+    EXPECT_TRUE(screen.calls.empty()) << "nothing loaded under the cycle";
+    EXPECT_EQ(screen.statusText, "Job A2 received: it is loaded when the cycle has ended.");
+    EXPECT_TRUE(jobs.IsJobWaitingForCycle());
+    jobs.LoadWaitingJob();
+    EXPECT_TRUE(screen.calls.empty()) << "the cycle still holds the job";
+    screen.cycleHoldsJob = false;
+    jobs.LoadWaitingJob();
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"LoadNextJob", "LoadNextJob"}));
+    EXPECT_FALSE(jobs.IsJobWaitingForCycle());
+    jobs.LoadWaitingJob();
+    EXPECT_EQ(screen.calls.size(), 2U) << "each waiting job once";
+}
+
 TEST_F(HostJobsTest, JobsQueueOldestFirst) {
     context.Queue().PushBack(MakeRecord("FIRST"));
     context.Queue().PushBack(MakeRecord("SECOND"));
