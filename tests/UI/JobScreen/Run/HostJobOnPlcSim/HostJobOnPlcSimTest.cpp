@@ -471,6 +471,7 @@ TEST_F(HostJobOnPlcSim, AReplyWhileACycleRunsWaitsForItsEndAndStartAsksFirst) {
     EXPECT_STREQ(gJob->GetNumber(), kOther) << "the job under the cycle stays";
     EXPECT_EQ(form.GetStatusBar()->GetPanelText(1).toStdString(),
               std::string("Job ") + kJob + " received: it is loaded when the cycle has ended.");
+    QCoreApplication::processEvents();  // the status bar's panel grows to its text
     Shot(form, "hostjob-7-reply-waits");
 
     ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
