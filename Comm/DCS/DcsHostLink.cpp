@@ -47,6 +47,14 @@ bool PlainJobText(const std::string& job) {
     return !job.empty();
 }
 
+// The text without the blanks a host pads its fields with.
+std::string TrimBlanks(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // A plain number the request can carry whole.
 bool JobNumberAcceptable(const std::string& job) {
     return job.size() <= kMaxJobNumber && PlainJobText(job);
@@ -192,6 +200,11 @@ void DcsHostLink::TransportPurge() {
     std::lock_guard<std::recursive_mutex> guard(mTransportLock);
     if (mTransport)
         mTransport->Purge();
+}
+
+int DcsHostLink::TransportLosses() {
+    std::lock_guard<std::recursive_mutex> guard(mTransportLock);
+    return mTransport ? mTransport->GetLosses() : 0;
 }
 
 int DcsHostLink::TransportHandle() {
@@ -407,6 +420,8 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
             *failureCode = code;
     };
     record.clear();
+    mClosedInReply = false;
+    const int losses = TransportLosses();
     constexpr size_t kLimit = kDcsRecordSize - 1;  // room for the final NUL of the sender
     uint8_t chunk[4096];
     // Wait for the start of a record.
@@ -415,6 +430,11 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
     const uint32_t start = GetMilliseconds();
     while (record.empty() && !mStopping) {
         const int n = TransportReceive(chunk, sizeof(chunk));
+        if (n <= 0 && TransportLosses() != losses) {
+            // The host hung up: nothing more comes on this connection.
+            mClosedInReply = true;
+            break;
+        }
         if (n <= 0) {
             // Read before the time is judged, as above.
             if (GetElapsedMilliseconds(start) >= kFrameStartWaitMs)
@@ -428,6 +448,8 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
             record.assign(reinterpret_cast<const char*>(fs), chunk + n - fs);
     }
     if (record.empty()) {
+        if (mClosedInReply)
+            NLog::Write(kLog, NLogCategory::Dcs, 2, "The host closed the connection");
         setCode(any ? DcsFailure::NoFrameStart : DcsFailure::NothingReceived);
         return DcsBytes::NAK;
     }
@@ -470,6 +492,14 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
                 NLog::Write(kLog, NLogCategory::Dcs, 2, "Received record too long");
                 break;
             }
+            if (TransportLosses() != losses) {
+                NLog::Write(kLog, NLogCategory::Dcs, 2,
+                            "The host closed the connection after %zu bytes of a record",
+                            record.size());
+                mClosedInReply = true;
+                setCode(DcsFailure::GapOrRetries);
+                return DcsBytes::NAK;
+            }
             if (GetElapsedMilliseconds(gapStart) >= kGapWaitMs || mStopping)
                 break;
             PollPause(pacer);
@@ -483,13 +513,39 @@ char DcsHostLink::ReceiveRecord(std::string& record, int* failureCode) {
 }
 
 int DcsHostLink::ParseHostReply(std::string& reply, const std::string& expectedAnswer,
-                                int32_t& status, DcsInt& requestNumber, bool mergeStoredFrame) {
+                                int32_t& status, DcsInt& requestNumber, bool mergeStoredFrame,
+                                const std::string* askedJob) {
     DcsParseResult result = DcsParseRecord(mContext, reply, expectedAnswer, mergeStoredFrame);
+    mReplyRefusal.clear();
     if (result.Record) {
         status = result.Record->Status;
         requestNumber = result.Record->RequestNumber;
+        const DcsText& answered = result.Record->Job;
+        const std::string named = TrimBlanks(answered.value);
+        // The answer's number read as the request wrote the asked one.
+        std::string compared = named;
+        if (mContext.GetSettings().StripLeadingZeros != 0) {
+            const size_t first = compared.find_first_not_of('0');
+            compared = first == std::string::npos ? std::string() : compared.substr(first);
+        }
+        if (askedJob != nullptr && answered.present && compared != TrimBlanks(*askedJob)) {
+            // A reply for another job is never taken for the one asked: that job's lens would
+            // be cut for this job.
+            const bool plain = PlainJobText(named);
+            NLog::Write(kLog, NLogCategory::Dcs, 1,
+                        "Reply refused: it is for job %s, job %s was asked",
+                        plain ? named.c_str() : "?", askedJob->c_str());
+            mReplyRefusal = *askedJob + " (the host answered with job " +
+                            (plain ? named : std::string("?")) + ")";
+            result.Record.reset();
+            result.Code = 0;
+        }
+    } else if (askedJob != nullptr && !result.RefusedLabel.empty()) {
+        mReplyRefusal = *askedJob + " (record refused at label " + result.RefusedLabel + ")";
     }
     mHostRefused = !result.Refusal.empty() && DcsRefusalIsShown(mContext);
+    if (askedJob != nullptr && mReplyRefusal.empty())
+        mReplyRefusal = result.Refusal;
     return DcsQueueParseResult(mContext, std::move(result));
 }
 
@@ -573,7 +629,11 @@ int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requ
             NLog::Write(kLog, NLogCategory::Dcs, 2,
                         "Job number refused: not a plain number of at most %zu characters",
                         kMaxJobNumber);
-        mContext.ReportError(1000, {plain ? *job : std::string("?")});
+        // Told as too long, not as a number the job storage does not know.
+        if (plain)
+            mContext.ReportError(1015, {*job, static_cast<int64_t>(kMaxJobNumber)});
+        else
+            mContext.ReportError(1000, {std::string("?")});
         return 0;
     }
     const std::string temp = std::string(NFolders::kTemp) + "/";
@@ -723,9 +783,12 @@ void DcsHostLink::Session() {
     int32_t status = kDcsUnsetInt;
     DcsInt unused;
     mHostRefused = false;
+    mReplyRefusal.clear();
     const char received = ReceiveRecord(reply, nullptr);
     if (received == DcsBytes::ACK)
-        parsed = ParseHostReply(reply, expected, status, unused, true);
+        parsed = ParseHostReply(reply, expected, status, unused, true, &job);
+    else if (mClosedInReply)
+        mReplyRefusal = job + " (the host closed the connection)";
     DcsTraceRecord(mContext, DcsLogTime(), "RX", reply);
     if (received == DcsBytes::ACK && parsed == 1 && status == 0) {
         mContext.PostHostStatus(DcsStatus::JobQueued, 1);
@@ -742,7 +805,13 @@ void DcsHostLink::Session() {
         } else
             mContext.PostHostStatus(DcsStatus::NoJob, 0);
     } else {
-        mContext.PostHostStatus(DcsStatus::NoJob, mHostRefused ? kDcsNoJobRefusedByHost : 0);
+        if (!mHostRefused && !mReplyRefusal.empty() && DcsRefusalIsShown(mContext)) {
+            // The operator reads what went wrong, not that the host kept silent.
+            DcsReportRefusal(mContext, mReplyRefusal);
+            mHostRefused = true;
+        }
+        mContext.PostHostStatus(DcsStatus::NoJob, mHostRefused ? kDcsNoJobRefusedByHost : 0,
+                                mReplyRefusal);
     }
     if (status != 5)
         mRepeatsAfterInit = 0;

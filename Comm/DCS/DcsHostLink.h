@@ -96,8 +96,13 @@ private:
     // Parses a reply of the host and queues it; answers the parse result, and the status code
     // and request number of the record it read (taken before the record joins the queue,
     // where a job file the screen loads meanwhile may follow it).
+    // With `askedJob`, a reply for another job than the one asked (as the request named it) is
+    // refused: nothing is queued.
     int ParseHostReply(std::string& reply, const std::string& expectedAnswer, int32_t& status,
-                       DcsInt& requestNumber, bool mergeStoredFrame = false);
+                       DcsInt& requestNumber, bool mergeStoredFrame = false,
+                       const std::string* askedJob = nullptr);
+    // How often the link to the host was found closed by its peer.
+    int TransportLosses();
     // Parses a job file or built-in record and queues it, named by the job number when one is
     // given; answers the parse result.
     int QueueLocalRecord(std::string& record, bool mergeStoredFrame,
@@ -124,6 +129,12 @@ private:
     int mRepeatsAfterInit = 0;
     // Set by ParseHostReply when the reply was the host's refusal (worker thread only).
     bool mHostRefused = false;
+    // Why the last reply was not taken, "<job> (<why>)" as the operator reads it; empty when it
+    // was, or when only a time-out is known (worker thread only).
+    std::string mReplyRefusal;
+    // Set by ReceiveRecord when the host closed the link in the middle of it (the worker reads
+    // it; ReceiveRecord is also an entry of its own).
+    std::atomic<bool> mClosedInReply{false};
 
     // guards mTransport and every call on it
     std::recursive_mutex mTransportLock;

@@ -371,6 +371,7 @@ int DcsTcpTransport::Receive(uint8_t* buffer, int size) {
     if (n == 0 || errno == ECONNABORTED || errno == ECONNRESET || errno == EPIPE ||
         errno == ECONNREFUSED) {
         // The connection is lost: find the host again.
+        ++mLosses;
         Close();
         Open();
     }

@@ -23,6 +23,8 @@ public:
     // Discards pending input and output.
     virtual void Purge() = 0;
     virtual int GetHandle() const = 0;
+    // How often the peer was found to have closed the link (a serial device never is).
+    virtual int GetLosses() const { return 0; }
 };
 
 class DcsSerialTransport : public DcsTransport {
@@ -94,6 +96,7 @@ public:
     void Close() override;
     void Purge() override {}
     int GetHandle() const override { return mSocket; }
+    int GetLosses() const override { return mLosses; }
 
 private:
     int AnnounceAndAccept();
@@ -103,4 +106,5 @@ private:
 
     Options mOptions;
     int mSocket = -1;
+    int mLosses = 0;
 };

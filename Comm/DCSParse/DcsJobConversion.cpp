@@ -90,6 +90,87 @@ const DCSInEyeStruct& RecordEye(const DCSInStruct& record, int side) {
     return side == 0 ? record.Right : record.Left;
 }
 
+const char* EyeName(int side) {
+    return side == 0 ? "right" : "left";
+}
+
+// A trace of fewer radii than this is a polygon, not a lens outline: one radius every 10 degrees.
+// Real tracers send hundreds (360, 400, 512, 1000 points).
+constexpr size_t kMinTracePoints = 36;
+// How far the traced shape's box and circumference may lie from the record's HBOX, VBOX and
+// CIRC (mm): real records agree to 0.01 mm.
+constexpr double kBoxTolerance = 0.5;
+constexpr double kCircumferenceTolerance = 1.0;
+
+// The record's traces against a lens outline and against the record's own sizes: a trace too
+// coarse makes the job one that cannot be started; sizes that disagree are named. Both are
+// logged and shown before Start.
+void CheckTraces(const DCSInStruct& record, NJob& job, TConversionOutcome& outcome,
+                 TConversionSources& sources) {
+    std::string coarse;
+    std::string sizes;
+    for (int side = 0; side < 2; ++side) {
+        const DCSInEyeStruct& e = RecordEye(record, side);
+        // A trace whose radii do not match its header's count is not used at all.
+        const bool used =
+            !e.Radii.empty() &&
+            (e.Trace.Count == kDcsUnsetInt || e.Radii.size() == static_cast<size_t>(e.Trace.Count));
+        if (!used) {
+            continue;
+        }
+        if (e.Radii.size() < kMinTracePoints) {
+            coarse +=
+                NUtils::SafeFormatText(
+                    "The %s trace has %d points; at least %d are needed.\n",
+                    {NReportArg(EyeName(side)), NReportArg(static_cast<int64_t>(e.Radii.size())),
+                     NReportArg(static_cast<int64_t>(kMinTracePoints))})
+                    .text;
+            continue;
+        }
+        const NEdge& edge = *EyeOf(job, side).GetFinishedLens()->GetEdge();
+        if (edge.GetPointCount() == 0) {
+            continue;
+        }
+        const struct {
+            const char* label;
+            double record;
+            double trace;
+            double tolerance;
+        } checks[] = {{"HBOX", Real(e.HBOX), edge.GetBoxWidth(), kBoxTolerance},
+                      {"VBOX", Real(e.VBOX), edge.GetBoxHeight(), kBoxTolerance},
+                      {"CIRC", Real(e.CIRC), edge.GetPerimeter(), kCircumferenceTolerance}};
+        for (const auto& c : checks) {
+            if (IsUnset(c.record) || std::fabs(c.record - c.trace) <= c.tolerance) {
+                continue;
+            }
+            const std::string line =
+                NUtils::SafeFormatText("%s eye: %s %.2f mm in the record, %.2f mm traced",
+                                       {NReportArg(EyeName(side)), NReportArg(c.label),
+                                        NReportArg(c.record), NReportArg(c.trace)})
+                    .text;
+            NLog::Write(kConversionLog, NLogCategory::Ui, 2, "Trace size disagrees: %s",
+                        line.c_str());
+            sizes += line + "\n";
+        }
+    }
+    const std::string number = NUtils::EscapeControlCharacters(record.Job.value);
+    if (!coarse.empty()) {
+        NLog::Write(kConversionLog, NLogCategory::Ui, 1, "Job %s refused: %s", number.c_str(),
+                    coarse.c_str());
+        job.SetValid(false);
+        outcome.TraceRefused = coarse;
+        sources.ShowTraceProblem("Trace Refused",
+                                 "The trace of job " + number + " outlines no lens:\n" + coarse +
+                                     "\nThe job cannot be edged. Please verify the job data.");
+    } else if (!sizes.empty()) {
+        outcome.TraceSizesDisagree = sizes;
+        sources.ShowTraceProblem("Trace Size Mismatch",
+                                 "The trace of job " + number +
+                                     " does not match the sizes the host sent:\n" + sizes +
+                                     "\nPlease verify the job data before pressing START.");
+    }
+}
+
 void ConvertMaterials(const DCSInStruct& record, NJob& job, const TMaterialMaps& maps) {
     for (int side = 0; side < 2; ++side) {
         const DCSInEyeStruct& e = RecordEye(record, side);
@@ -427,6 +508,7 @@ TConversionOutcome ConvertHostRecord(const DCSInStruct& record, NJob& job, bool 
         outcome.MissingTrace = true;
         sources.ShowMissingTraceData();
     }
+    CheckTraces(record, job, outcome, sources);
 
     for (int side = 0; side < 2; ++side) {
         const DCSInEyeStruct& e = RecordEye(record, side);

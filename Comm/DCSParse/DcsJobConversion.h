@@ -79,12 +79,19 @@ public:
     virtual void ShowMissingTraceData() = 0;
     // The screen's frame-curve field follows the job.
     virtual void RefreshFrameCurve() {}
+    // A box (warning icon) about the record's trace: refused, or not matching the record's
+    // sizes; the conversion goes on after it.
+    virtual void ShowTraceProblem(const std::string& /*title*/, const std::string& /*text*/) {}
 };
 
 // What the conversion leaves for the screen besides the job.
 struct TConversionOutcome {
     bool Valid = true;
     bool MissingTrace = false;
+    // Why a trace was refused (the job is not valid), and the sizes of the record the trace
+    // disagrees with, one line each; empty when none.
+    std::string TraceRefused;
+    std::string TraceSizesDisagree;
     // The host's tool ids per eye (index 0 right, 1 left), kept for the tool editors.
     int32_t HostRoughingTool[2] = {NUtils::kUnsetInt, NUtils::kUnsetInt};
     int32_t HostFinishingTool[2] = {NUtils::kUnsetInt, NUtils::kUnsetInt};

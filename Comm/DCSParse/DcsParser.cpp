@@ -98,6 +98,8 @@ const Table& LabelTable() {
         eyeFloat("GPRVM", &E::GPRVM, false);
         eyeFloat("GTHK", &E::GTHK, false);
         eyeFloat("GWIDTH", &E::GWIDTH, false);
+        eyeFloat("HBOX", &E::HBOX, true);
+        eyeFloat("VBOX", &E::VBOX, true);
         eyeInt("HICRV", &E::HICRV, false);
         eyeFloat("IFRNT", &E::IFRNT, false);
         eyeFloat("IPD", &E::IPD, false);
@@ -722,6 +724,10 @@ bool DcsRefusalIsShown(const DcsContext& context) {
            (settings.DisplayMessages != 0 && context.IsAutomationInstalled());
 }
 
+void DcsReportRefusal(const DcsContext& context, const std::string& text) {
+    ReportRefusal(context, text);
+}
+
 int DcsQueueParseResult(DcsContext& context, DcsParseResult result) {
     if (result.Record)
         context.Queue().PushBack(std::move(result.Record));
@@ -774,6 +780,7 @@ DcsParseResult DcsParseRecord(const DcsContext& context, std::string& text,
         if (result != kDcsParseGoOn && result != kDcsStatusWarning) {
             NLog::Write(kLog, NLogCategory::Dcs, 2, "Record refused at label %s (%d)",
                         label.c_str(), result);
+            answer.RefusedLabel = label;
             return answer;
         }
     }

@@ -28,6 +28,8 @@ struct DcsParseResult {
     std::unique_ptr<DCSInStruct> Record;
     // The host's refusal of a job, "<job> (<status text>)", to report; empty when none.
     std::string Refusal;
+    // The label at which the parse was aborted (Code 0); empty when none was.
+    std::string RefusedLabel;
 };
 
 // Parses the record (with or without its leading FS; it must hold the RS that ends its data).
@@ -42,6 +44,8 @@ DcsParseResult DcsParseRecord(const DcsContext& context, std::string& text,
 int DcsQueueParseResult(DcsContext& context, DcsParseResult result);
 // Whether a host's refusal is shown to the operator (message 1014) under the context's settings.
 bool DcsRefusalIsShown(const DcsContext& context);
+// Reports a job the host did not send, "<job> (<why>)", as message 1014 when refusals are shown.
+void DcsReportRefusal(const DcsContext& context, const std::string& text);
 
 // Parses the record and queues it on the context's queue: 1. A label that aborts the parse
 // queues nothing: 0. A refusal of the host is reported once the parse has ended.

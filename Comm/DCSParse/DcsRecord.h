@@ -79,6 +79,8 @@ struct DCSInEyeStruct {
     DcsFloat BSIZ, CIRC, CRIB, CSIZ, CYL, CTHICK, DIA, FBFCIN, FBFCUP, FBOCIN, FBOCUP, FBSGIN,
         FBSGUP, FCOCIN, FCOCUP, FCRV, FPINB, FRNT, GAX, GBASE, GBASEX, GCROS, GCROSX, GDEPTH, GPRVA,
         GPRVM, GTHK, GWIDTH;
+    // The frame's box (mm) as the host measured it; read to check the trace against.
+    DcsFloat HBOX, VBOX;
     DcsInt HICRV;
     DcsFloat IFRNT, IPD, LAPBASX, LAPCRSX, LBLHI;
     DcsInt LMATID, LMATTYPE;

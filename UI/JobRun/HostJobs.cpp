@@ -89,7 +89,7 @@ void THostJobs::HandleHostStatus(const DcsHostStatus& status) {
         case DcsStatus::JobQueued:
             mUseTraceSizeAdjustment = status.Value != 0;
             ConvertDownloadedJob(false);
-            AfterJobQueued();
+            text = AfterJobQueued();
             break;
         case DcsStatus::FrameEditorJob:
             ConvertDownloadedJob(true);
@@ -102,7 +102,7 @@ void THostJobs::HandleHostStatus(const DcsHostStatus& status) {
             mScreen.CalibrationJobReady();
             break;
         case DcsStatus::PreviousJob:
-            if (QueuePreviousJob(status.Text)) {
+            if (QueuePreviousJob(status.Text, text)) {
                 mScreen.SetPreviousJobLoaded(true);
             }
             break;
@@ -110,8 +110,9 @@ void THostJobs::HandleHostStatus(const DcsHostStatus& status) {
             if (status.Code >= DcsStatus::NoAck && status.Code <= DcsStatus::InitNak) {
                 // 10 with this value: the host answered "not found" (or another refusal),
                 // which the operator has read; it did not fail to respond.
-                HostError(status.Code, status.Code == DcsStatus::NoJob &&
-                                           status.Value == kDcsNoJobRefusedByHost);
+                HostError(status.Code,
+                          status.Code == DcsStatus::NoJob && status.Value == kDcsNoJobRefusedByHost,
+                          status.Text);
             }
             break;
     }
@@ -119,23 +120,51 @@ void THostJobs::HandleHostStatus(const DcsHostStatus& status) {
     mScreen.ShowHostStatusText(mStatusText);
 }
 
-void THostJobs::AfterJobQueued() {
+std::string THostJobs::AfterJobQueued() {
     if (mSettings.Automation != 0 && mSettings.OperationMode == 0) {
         if (mLoaders.IsAutomationRunning()) {
             if (mLoaders.HasAutomationCycle()) {
                 mLoaders.ResumeAutomation();
             }
-            return;
+            return std::string();
         }
         while (mContext.Queue().PopFront() != nullptr) {
             NLog::Write(kHostLog, NLogCategory::Ui, 4, "gDCSJob deleted.");
         }
-        return;
+        return std::string();
     }
-    mScreen.LoadNextJob();
+    return LoadUnlessCycleHoldsJob();
 }
 
-bool THostJobs::QueuePreviousJob(const std::string& path) {
+std::string THostJobs::LoadUnlessCycleHoldsJob() {
+    if (!mScreen.CycleHoldsJob()) {
+        mScreen.LoadNextJob();
+        return std::string();
+    }
+    // The job under the cycle is the cycle's until it has ended: the new one waits.
+    ++mJobsWaitingForCycle;
+    const std::string number = mQueue.empty() ? std::string() : mQueue.back()->GetNumber();
+    NLog::Write(kHostLog, NLogCategory::Ui, 3,
+                "Job %s received while a cycle runs: it waits for the cycle's end",
+                NUtils::EscapeControlCharacters(number).c_str());
+    return NUtils::SafeFormatText(mTexts.JobWaitsForCycle, {NReportArg(number)}).text;
+}
+
+void THostJobs::LoadWaitingJob() {
+    if (mJobsWaitingForCycle == 0 || mScreen.CycleHoldsJob()) {
+        return;
+    }
+    // Each job that arrived is loaded in turn, oldest first, as it would have been without the
+    // cycle. The status bar's panel shows the cycle's time now: it stays.
+    for (; mJobsWaitingForCycle > 0 && !mQueue.empty(); --mJobsWaitingForCycle) {
+        NLog::Write(kHostLog, NLogCategory::Ui, 3, "The cycle has ended: loading job %s",
+                    NUtils::EscapeControlCharacters(mQueue.front()->GetNumber()).c_str());
+        mScreen.LoadNextJob();
+    }
+    mJobsWaitingForCycle = 0;
+}
+
+bool THostJobs::QueuePreviousJob(const std::string& path, std::string& text) {
     std::string reason;
     const std::shared_ptr<NJob> job = NJobFiles::QueuePreviousJob(
         path, mScreen.EnteredJobNumber(), mSettings.PreviousJobsFolder, mQueue, &reason);
@@ -148,12 +177,12 @@ bool THostJobs::QueuePreviousJob(const std::string& path) {
     if (mSettings.Automation != 0) {
         mScreen.PrepareCurrentJobForCycle();
     } else {
-        mScreen.LoadNextJob();
+        text = LoadUnlessCycleHoldsJob();
     }
     return true;
 }
 
-void THostJobs::HostError(int32_t kind, bool refusedByHost) {
+void THostJobs::HostError(int32_t kind, bool refusedByHost, const std::string& why) {
     const THostError* error = nullptr;
     for (const THostError& e : kHostErrors) {
         if (e.kind == kind) {
@@ -163,8 +192,13 @@ void THostJobs::HostError(int32_t kind, bool refusedByHost) {
     if (error == nullptr) {
         return;
     }
+    // The log names what the host link learnt: the host's answer, a refused record, a
+    // connection closed; the kind's own text when it knows only of a silence.
+    const std::string cause =
+        why.empty() ? std::string(error->text)
+                    : "DCS - Job not received from host: " + NUtils::EscapeControlCharacters(why);
     if (mLoaders.IsAutomationRunning() && mLoaders.HasAutomationCycle()) {
-        NLog::Write(kHostLog, NLogCategory::Automation, 1, "%s", error->text);
+        NLog::Write(kHostLog, NLogCategory::Automation, 1, "%s", cause.c_str());
         switch (kind) {
             case DcsStatus::NoAck:
             case DcsStatus::Nak:
@@ -181,7 +215,7 @@ void THostJobs::HostError(int32_t kind, bool refusedByHost) {
         }
         mLoaders.ResumeAutomation();
     } else if (mLoaders.IsAutomationRunning() && mLoaders.LoaderType() == 2) {
-        NLog::Write(kHostLog, NLogCategory::Automation, 1, "%s", error->text);
+        NLog::Write(kHostLog, NLogCategory::Automation, 1, "%s", cause.c_str());
         mLoaders.SendJobDataCommand(kJobDataFailed);
     } else if (!refusedByHost) {
         mScreen.ReportHostError(error->message);

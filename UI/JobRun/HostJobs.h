@@ -75,6 +75,9 @@ public:
     // Whether the screen has just loaded a job from its previous-job file: set after such a
     // load, cleared at every host status.
     virtual void SetPreviousJobLoaded(bool loaded) = 0;
+    // Whether a cycle holds the current job (from Start until the cycle's thread has ended):
+    // a job that arrives meanwhile waits in the queue.
+    virtual bool CycleHoldsJob() const { return false; }
 };
 
 // The loaders as the host handling sees them: the tray loader's automation cycle, the blockless
@@ -114,6 +117,7 @@ struct THostJobTexts {
     std::string SendingPacketOfBytes = "Sending DCS packet of %d bytes...";
     std::string RetryAttempt = "Retry attempt #%d";
     std::string FormatErrorAns = "Format Error - invalid ANS record.";
+    std::string JobWaitsForCycle = "Job %s received: it is loaded when the cycle has ended.";
 };
 
 class THostJobs {
@@ -143,6 +147,11 @@ public:
     bool StoreAutomationBarcode(const std::string& text);
     const std::string& GetBarcode() const { return mBarcode; }
 
+    // After a cycle has given the job back: the job that arrived while it ran becomes the
+    // current job. Nothing while a cycle still holds the job or when no job waits.
+    void LoadWaitingJob();
+    bool IsJobWaitingForCycle() const { return mJobsWaitingForCycle > 0; }
+
     const std::string& GetStatusText() const { return mStatusText; }
     bool GetUseTraceSizeAdjustment() const { return mUseTraceSizeAdjustment; }
     const TConversionOutcome& GetLastOutcome() const { return mLastOutcome; }
@@ -151,12 +160,18 @@ public:
     DcsFrameOverrides TakeLibraryLabels(const NJob* job);
 
 private:
-    void AfterJobQueued();
-    // refusedByHost: the host answered with a refusal the operator has been shown.
-    void HostError(int32_t kind, bool refusedByHost);
+    // Loads the queued job unless the automation takes it; answers the status text (empty but
+    // when the job waits for the running cycle).
+    std::string AfterJobQueued();
+    // Loads the front queued job into the current job, or, while a cycle holds the current job,
+    // keeps it waiting for the cycle's end: answers the status text then.
+    std::string LoadUnlessCycleHoldsJob();
+    // refusedByHost: the host answered with a refusal the operator has been shown; `why`: the
+    // host link's account of it, "<job> (<why>)", empty when it knows none.
+    void HostError(int32_t kind, bool refusedByHost, const std::string& why);
     void HandOff(const std::shared_ptr<NJob>& job, bool valid);
-    // False when the file could not be read (nothing queued).
-    bool QueuePreviousJob(const std::string& path);
+    // False when the file could not be read (nothing queued). `text`: the status text.
+    bool QueuePreviousJob(const std::string& path, std::string& text);
 
     DcsContext& mContext;
     NJob& mCurrentJob;
@@ -170,6 +185,8 @@ private:
     std::string mStatusText;
     std::string mBarcode;
     bool mUseTraceSizeAdjustment = false;
+    // Jobs queued while a cycle held the current job, loaded once it has ended.
+    int mJobsWaitingForCycle = 0;
     TConversionOutcome mLastOutcome;
     // The queued jobs converted from records with their stored-frame label groups.
     std::vector<std::pair<std::weak_ptr<NJob>, DcsFrameOverrides>> mLibraryLabels;

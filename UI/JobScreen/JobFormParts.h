@@ -45,6 +45,9 @@ struct TJobScreenSlots {
     std::function<void(const std::string& number)> enterJobNumber;
     // The job-number box's caption names the job-number mode, in the screen's language.
     std::function<void()> showJobNumberMode;
+    // The panel's timer, at each tick while no cycle holds the job: a job that arrived while a
+    // cycle held it may become the current job now.
+    std::function<void()> jobReturned;
 
     // Start-up and activation (JobActivation.cpp).
     // The busy box, shown modally without its Abort button until the machine has started.

@@ -132,6 +132,9 @@ void TStartStopPanel::StartStopButtonTimerTimer() {
                mPanelStateShown && state == mPanelState) {
         EnableEditing();
     }
+    if (!holds && mState.screenSlots.jobReturned) {
+        mState.screenSlots.jobReturned();
+    }
     if (mPanelStateShown && state == mPanelState) {
         return;
     }

@@ -50,7 +50,7 @@ std::set<int32_t> Range(int32_t first, int32_t last) {
 // The codes that have a severity.
 std::set<int32_t> AllCodes() {
     const std::pair<int32_t, int32_t> ranges[] = {
-        {1, 1},         {1000, 1014},   {3000, 3000},   {3045, 3047},   {4000, 4001},
+        {1, 1},         {1000, 1016},   {3000, 3000},   {3045, 3047},   {4000, 4001},
         {4010, 4011},   {4020, 4023},   {6000, 6021},   {6100, 6105},   {6199, 6212},
         {6250, 6259},   {6300, 6311},   {6400, 6418},   {7000, 7002},   {10100, 10103},
         {10200, 10203}, {10300, 10309}, {10326, 10327}, {10400, 10413}, {10500, 10513},
@@ -68,10 +68,10 @@ std::set<int32_t> AllCodes() {
 
 // The codes that have no Korean entry.
 std::set<int32_t> KoreanGaps() {
-    std::set<int32_t> gaps = {1013,  1014,  3000,  3047,  4000,  4001,  6007,  6008,
-                              6009,  6021,  6102,  6103,  6104,  6105,  6199,  6252,
-                              6253,  7002,  10309, 10326, 10327, 10508, 10903, 11202,
-                              11203, 20023, 30005, 40223, 40224, 60000, 60001};
+    std::set<int32_t> gaps = {1013,  1014,  1015,  1016,  3000,  3047,  4000,  4001,  6007,
+                              6008,  6009,  6021,  6102,  6103,  6104,  6105,  6199,  6252,
+                              6253,  7002,  10309, 10326, 10327, 10508, 10903, 11202, 11203,
+                              20023, 30005, 40223, 40224, 60000, 60001};
     for (const auto& r :
          {Range(6306, 6311), Range(6408, 6418), Range(20029, 20036), Range(29000, 29007),
           Range(29100, 29108), Range(40243, 40252), Range(50000, 50007), Range(70000, 70003)}) {
@@ -83,7 +83,7 @@ std::set<int32_t> KoreanGaps() {
 TEST(NCatalogue, HoldsEveryCodeWithItsSeverity) {
     HandlerFixture f;
     const std::set<int32_t> all = AllCodes();
-    ASSERT_EQ(all.size(), 434u);
+    ASSERT_EQ(all.size(), 436u);
     int counts[5] = {};
     for (const int32_t code : all) {
         ASSERT_TRUE(f.handler->IsKnownCode(code)) << code;
@@ -92,21 +92,21 @@ TEST(NCatalogue, HoldsEveryCodeWithItsSeverity) {
         ++counts[-severity];
     }
     EXPECT_EQ(counts[1], 352);
-    EXPECT_EQ(counts[2], 76);
+    EXPECT_EQ(counts[2], 78);
     EXPECT_EQ(counts[3], 1);
     EXPECT_EQ(counts[4], 5);
-    for (const int32_t code : {-4, -3, -2, -1, 0, 2, 5, 999, 1015, 6419, 40253, 70004}) {
+    for (const int32_t code : {-4, -3, -2, -1, 0, 2, 5, 999, 1017, 6419, 40253, 70004}) {
         EXPECT_FALSE(f.handler->IsKnownCode(code)) << code;
         EXPECT_EQ(f.handler->GetSeverity(code), 0) << code;
     }
-    EXPECT_EQ(f.handler->GetTextCount(), 6774u);
+    EXPECT_EQ(f.handler->GetTextCount(), 6802u);
 }
 
 TEST(NCatalogue, EachLanguageCoversItsCodes) {
     HandlerFixture f;
     const std::set<int32_t> all = AllCodes();
     const std::set<int32_t> koreanGaps = KoreanGaps();
-    ASSERT_EQ(koreanGaps.size(), 95u);
+    ASSERT_EQ(koreanGaps.size(), 97u);
     for (int language = 0; language < NLanguage::kCount; ++language) {
         std::set<int32_t> expected = {-4, -3, -2, -1};
         for (const int32_t code : all) {
@@ -207,7 +207,7 @@ TEST(NCatalogue, AMissingLanguageCodeOrKindReadsEmpty) {
     EXPECT_EQ(f.handler->GetTitle(0, 5), "");
     EXPECT_EQ(f.handler->GetText(7, 3000), "");
     EXPECT_EQ(f.handler->GetText(0, -2), "");
-    EXPECT_EQ(f.handler->GetTextCount(), 6774u);
+    EXPECT_EQ(f.handler->GetTextCount(), 6802u);
     EXPECT_FALSE(f.handler->IsKnownCode(5));
 }
 

@@ -14,6 +14,7 @@
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
+#include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/TextItems.h"
@@ -37,6 +38,7 @@
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
+#include "src/utils/core/NMessageService.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/devices/NUsbDrive.h"
 #include "src/utils/geometry/NListOfPoint.h"
@@ -75,6 +77,29 @@ bool SameDrilledFeature(const NDrillFeature& a, const NDrillFeature& b) {
            hundredth(a.GetDepthValue()) == hundredth(b.GetDepthValue()) &&
            hundredth(a.GetLateralAngle()) == hundredth(b.GetLateralAngle()) &&
            hundredth(a.GetVerticalAngle()) == hundredth(b.GetVerticalAngle());
+}
+
+// Start edges the job the screen holds. When the job-number field names another one (a number
+// typed, or one still being downloaded), the operator is asked first, in the design's box:
+// true to go on with the job held.
+bool StartDespiteFieldNumber(TJobForm& form, const NJob& job, const NLogSource& log) {
+    const auto* edit = qobject_cast<QLineEdit*>(form.FindControl("JobNumberEdit"));
+    const std::string field = edit != nullptr ? edit->text().trimmed().toStdString() : "";
+    if (field.empty() || field == job.GetNumber()) {
+        return true;
+    }
+    NLog::Write(log, NLogCategory::Ui, kUserLevel,
+                "Start with job %s held while the job-number field shows %s",
+                NUtils::EscapeControlCharacters(job.GetNumber()).c_str(),
+                NUtils::EscapeControlCharacters(field).c_str());
+    auto* box = dynamic_cast<CMsgBox*>(form.FindItem("MSG_JOB_NUMBER_WARNING"));
+    if (box == nullptr) {
+        return false;
+    }
+    const bool go = box->Show(NMessageBox::kOkCancel) == NMessageBox::kAnswerOk;
+    NLog::Write(log, NLogCategory::Ui, kUserLevel, "%s",
+                go ? "OK Selected: started as is" : "CANCEL Selected: not started");
+    return go;
 }
 
 }  // namespace
@@ -152,6 +177,9 @@ void TJobCycles::StartCycleRequest() {
     }
     NEye* eye = Job().GetActiveEye();
     if (eye == nullptr) {
+        return;
+    }
+    if (mForm.isVisible() && Job().IsValid() && !StartDespiteFieldNumber(mForm, Job(), mLog)) {
         return;
     }
     if (mForm.isVisible() && Job().IsValid()) {

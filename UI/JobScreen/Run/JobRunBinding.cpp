@@ -35,7 +35,7 @@ constexpr const char* kErrorSource = "UI\\JobScreen";
 // The status bar's panel of the host link.
 constexpr int kHostPanel = 1;
 // "Job Not Found": the job could not be taken from the job storage.
-constexpr int32_t kJobNotFound = 1000;
+constexpr int32_t kStoredJobUnreadable = 1016;
 
 void Call(const std::function<void()>& hook) {
     if (hook) {
@@ -67,6 +67,8 @@ TJobRunBinding::TJobRunBinding(TJobForm& form, DcsContext& context, TConversionS
             mHostJobs.HandleHostStatus(status);
         }
     });
+    // A job that arrived while a cycle held the current one loads once the cycle gave it back.
+    mForm.GetSlots().jobReturned = [this] { mHostJobs.LoadWaitingJob(); };
     mForm.SetMessageHandler(NJobMessage::AutomationBarcode, [this](uintptr_t, intptr_t) {
         mEntry.EnterJobNumber(mHostJobs.GetBarcode());
     });
@@ -76,6 +78,7 @@ TJobRunBinding::TJobRunBinding(TJobForm& form, DcsContext& context, TConversionS
 }
 
 TJobRunBinding::~TJobRunBinding() {
+    mForm.GetSlots().jobReturned = nullptr;
     mContext.SetStatusReceiver(nullptr);
     mForm.GetSlots().showJobNumberMode = nullptr;
     mForm.SetMessageHandler(NJobMessage::HostStatus, nullptr);
@@ -122,8 +125,9 @@ void TJobRunBinding::ReportHostError(int32_t code) {
 
 void TJobRunBinding::ReportUnreadableJobFile(const std::string& path, const std::string& reason) {
     NLog::Write(kBindingLog, NLogCategory::Ui, 1, "%s", reason.c_str());
-    NProgramErrors::Report(kJobNotFound, 0, kErrorSource, __LINE__,
-                           {std::filesystem::path(path).stem().string()});
+    // Told as a stored job that could not be read, not as one that is not there.
+    NProgramErrors::Report(kStoredJobUnreadable, 0, kErrorSource, __LINE__,
+                           {std::filesystem::path(path).stem().string(), reason});
 }
 
 void TJobRunBinding::PostAutomationBarcode() {
@@ -165,8 +169,15 @@ void TJobRunBinding::CurrentJobLoaded() {
     mForm.Fields().FillFrameTypeList();
     // The items are still bound to the eye the screen showed of the job before; the new job's
     // active eye becomes theirs before its values are loaded, and nothing the screen showed is
-    // stored into the new job on the way.
-    const auto eye = static_cast<char32_t>(mForm.GetSession().Job().GetActiveEyeCode());
+    // stored into the new job on the way. A job for the left eye only is shown, and started, on
+    // its left eye: the right eye of such a job has no lens to cut.
+    NJob& job = mForm.GetSession().Job();
+    if (job.GetEyesToProcess() == 'L' && job.GetActiveEyeCode() != 'L') {
+        NLog::Write(kBindingLog, NLogCategory::Ui, 5, "Job %s is for the left eye only",
+                    job.GetNumber());
+        job.SetActiveEye('L');
+    }
+    const auto eye = static_cast<char32_t>(job.GetActiveEyeCode());
     for (CTextItem* item : mForm.GetItems()) {
         item->TakeEye(eye);
     }
@@ -266,6 +277,11 @@ void TJobRunBinding::ShowCurrentJobNumber() {
 
 void TJobRunBinding::SetPreviousJobLoaded(bool loaded) {
     mForm.CycleInput().SetPreviousJobLoaded(loaded);
+}
+
+bool TJobRunBinding::CycleHoldsJob() const {
+    return mForm.GetSession().IsWithCycle() ||
+           (!mForm.Panel().IsAutomationRunning() && mForm.Panel().CycleHoldsJob());
 }
 
 void TJobRunBinding::UseDefaultMaterialNext() {

@@ -63,6 +63,7 @@ public:
     void PostAutomationBarcode() override;
     void ShowCurrentJobNumber() override;
     void SetPreviousJobLoaded(bool loaded) override;
+    bool CycleHoldsJob() const override;
 
     // TJobEntryScreen
     void ShowOperationMode() override;

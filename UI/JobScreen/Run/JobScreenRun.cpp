@@ -4,6 +4,7 @@
 
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Items/QtMessageService.h"
 #include "UI/JobRun/ProgramCycleStats.h"
 #include "UI/JobScreen/JobEnvironment.h"
 #include "UI/JobScreen/JobFieldHandlers.h"
@@ -20,6 +21,7 @@
 #include "src/materials/NMaterial.h"
 #include "src/materials/NTool.h"
 #include "src/toolpath/NToolPath.h"
+#include "src/utils/core/NMessageService.h"
 #include "src/utils/core/NUnset.h"
 
 namespace {
@@ -261,6 +263,10 @@ void TFormConversionSources::RefreshFrameCurve() {
     mForm.Fields().Handlers().ShowFrameCurve();
 }
 
+void TFormConversionSources::ShowTraceProblem(const std::string& title, const std::string& text) {
+    NUiMessages::Service().Show(title, text, NMessageBox::kOk | NMessageBox::kIconWarning);
+}
+
 // ---- Loaders -------------------------------------------------------------------------------
 
 bool TScreenLoaders::AutomationHoldsCurrentJob() const {
@@ -290,8 +296,10 @@ void TScreenLoaders::SetAutomationRetry() {
 }
 
 void TScreenLoaders::ClearAutomationJobDataExpected() {
+    // The barcode was read and no job came for it: the cycle flushes the tray as for a barcode
+    // not read, and logs which it was.
     if (TScreenAutomation* automation = mLoaders.GetAutomation()) {
-        automation->SetBarcodeRead(false);
+        automation->SetNoJobData(true);
     }
 }
 

@@ -40,6 +40,7 @@ public:
     double GrooveWidthMaximum() const override;
     void ShowMissingTraceData() override;
     void RefreshFrameCurve() override;
+    void ShowTraceProblem(const std::string& title, const std::string& text) override;
 
 private:
     TJobForm& mForm;

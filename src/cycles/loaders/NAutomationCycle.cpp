@@ -206,8 +206,10 @@ void NAutomationCycle::RunCycle() {
                     ProcessLensFellOff();
                     throw;
                 case kNoBarcode:
-                    NLog::Write(mAutomationLog, NLogCategory::Automation, 1,
-                                "FLUSHING TRAY! ***No barcode was read***");
+                    NLog::Write(mAutomationLog, NLogCategory::Automation, 1, "%s",
+                                mNoJobForBarcode.exchange(false)
+                                    ? "FLUSHING TRAY! ***No job data for the barcode read***"
+                                    : "FLUSHING TRAY! ***No barcode was read***");
                     SetAutomationState(kFlushTray);
                     break;
                 case kJobDataError:
@@ -555,6 +557,7 @@ void NAutomationCycle::WaitForJobData() {
     if (!ArmPause()) {
         return;
     }
+    mNoJobForBarcode.store(false);
     Conveyor().GetBarCodeReader().Trigger();
     WaitPause();
     if (Stopped() || !mBarcodeRead.load()) {
@@ -579,6 +582,7 @@ void NAutomationCycle::WaitForJobData() {
     if (mNoJobData.load()) {
         mNoJobData.store(false);
         mBarcodeRead.store(false);
+        mNoJobForBarcode.store(true);
     } else {
         NLog::Write(mAutomationLog, NLogCategory::Automation, 7,
                     "Job Data Downloaded, Cycle Resumes...");

@@ -217,6 +217,8 @@ private:
     std::atomic<bool> mFlushTwoTrays{false};
     std::atomic<bool> mRetryJobData{false};
     std::atomic<bool> mNoJobData{false};
+    // The barcode was read, and the host sent no job for it (the tray is flushed all the same).
+    std::atomic<bool> mNoJobForBarcode{false};
     std::atomic<AutomationState> mAutomationState{kInitialized};
     std::atomic<int32_t> mRawLensPosition{0};
     std::atomic<int32_t> mMachineLensPosition{0};

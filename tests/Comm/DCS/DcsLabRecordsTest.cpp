@@ -178,12 +178,18 @@ TEST_F(DcsLabRecords, AFrameCodeOfZerosNamesNoStoredFrame) {
 TEST_F(DcsLabRecords, RealRecordsKeepTheirStatedBoxSizes) {
     const char* files[] = {"lensprotocol-R360_3.oma", "lensprotocol-STHKFMT.oma",
                            "omafiledesigner-gt3000-400pt.oma"};
+    // Each served as the job its own JOB line names: the host answers for the job asked.
+    auto jobOf = [](const std::string& lines) {
+        std::string job = LabelValue(lines, "JOB");
+        job.erase(std::remove(job.begin(), job.end(), '"'), job.end());
+        return job;
+    };
     for (size_t i = 0; i < std::size(files); ++i)
-        mHost->AddJob(std::to_string(701 + i), ReferenceLines(files[i]));
+        mHost->AddJob(jobOf(ReferenceLines(files[i])), ReferenceLines(files[i]));
     StartHost();
     for (size_t i = 0; i < std::size(files); ++i) {
         const std::string lines = ReferenceLines(files[i]);
-        const std::unique_ptr<DCSInStruct> record = Fetch(std::to_string(701 + i));
+        const std::unique_ptr<DCSInStruct> record = Fetch(jobOf(lines));
         ASSERT_NE(record, nullptr) << files[i];
         for (int side = 0; side < 2; ++side) {
             const Box box = BoxOf(side == 0 ? record->Right.Radii : record->Left.Radii);
@@ -240,14 +246,14 @@ TEST_F(DcsLabRecords, ATraceWithTooFewPointsIsNamedInTheLog) {
         << LogText();
 }
 
-// A number longer than a request can carry is refused, and the message names it.
+// A number longer than a request can carry is refused as too long, and the message names it.
 TEST_F(DcsLabRecords, ALongJobNumberIsRefusedByName) {
     StartHost();
     const std::string number(40, '7');
     EXPECT_EQ(Link().RequestJob(number, 0, false), 0);
     const std::vector<Report> reports = mReporter.Reports();
     ASSERT_EQ(reports.size(), 1U);
-    EXPECT_EQ(reports[0].Number, 1000);
+    EXPECT_EQ(reports[0].Number, 1015) << "told as too long, not as not found";
     EXPECT_EQ(reports[0].Text, number);
     EXPECT_TRUE(mHost->Received().empty());
     // One that would break the request's line is still not repeated.

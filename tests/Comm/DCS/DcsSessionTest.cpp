@@ -365,3 +365,67 @@ TEST_F(DcsSession, SerialLinkOverAPtyPair) {
     kill(socat, SIGTERM);
     waitpid(socat, nullptr, 0);
 }
+
+// A reply the link cannot take says why: for another job than the one asked (compared as the
+// request named it), a record refused at a label, a connection the host closed half-way. Nothing
+// is queued, the operator reads the job and the cause (message 1014) once, and the final status
+// tells the screen that the operator has been told, with the same words for the loaders' log.
+TEST_F(DcsSession, ARefusedReplyNamesTheJobAndWhyAndQueuesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(labhost::LabHost&)> fault;
+        const char* asked;
+        const char* told;
+        const char* logged;
+    } cases[] = {
+        {"another job", [](labhost::LabHost& host) { host.GetFaults().AnswerAsJob = "3611"; },
+         "9008", "9008 (the host answered with job 3611)",
+         "Reply refused: it is for job 3611, job 9008 was asked"},
+        {"junk lines",
+         [](labhost::LabHost& host) { host.AddJob("5150", "TRCFMT=1;abc;E;R;F\r\nR=zz;;-\r\n"); },
+         "5150", "5150 (record refused at label TRCFMT)", "Record refused at label TRCFMT (18)"},
+        {"closed half-way",
+         [](labhost::LabHost& host) { host.GetFaults().CloseInsideReply = true; }, "123",
+         "123 (the host closed the connection)", "The host closed the connection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mLink.reset();
+        if (mHost)
+            mHost->Stop();
+        mReceiver.Clear();
+        c.fault(Host());
+        mHost->AddJob("3611", SmallJobLines());
+        mHost->AddJob("9008", SmallJobLines());
+        StartHost();
+        Link().StartHostLink();
+        const size_t reportsBefore = mReporter.Reports().size();
+        ASSERT_EQ(Link().RequestJob(c.asked, 0, false), 1);
+        EXPECT_EQ(WaitForOutcome(), 10);
+        ASSERT_TRUE(Link().WaitIdle(60000));
+        EXPECT_EQ(mContext.Queue().Count(), 0U);
+        const std::vector<Report> reports = mReporter.Reports();
+        ASSERT_EQ(reports.size(), reportsBefore + 1);
+        EXPECT_EQ(reports.back().Number, 1014);
+        EXPECT_EQ(reports.back().Text, c.told);
+        const DcsHostStatus last = mReceiver.Statuses().back();
+        EXPECT_EQ(last.Code, 10);
+        EXPECT_EQ(last.Value, kDcsNoJobRefusedByHost) << "no \"no data received\" after it";
+        EXPECT_EQ(last.Text, c.told);
+        EXPECT_TRUE(Contains(LogText(), c.logged)) << c.logged;
+    }
+}
+
+// The answer's job number is read as the request wrote the asked one: with the leading zeros
+// stripped from the request, an answer that keeps them names the same job.
+TEST_F(DcsSession, AnAnswerWithTheLeadingZerosTheRequestStrippedIsTaken) {
+    mSettings.StripLeadingZeros = 1;
+    Host().GetFaults().AnswerAsJob = "000123";
+    mHost->AddJob("000123", SmallJobLines());
+    StartHost();
+    Link().StartHostLink();
+    ASSERT_EQ(Link().RequestJob("0123", 0, false), 1);
+    EXPECT_EQ(WaitForOutcome(), 4);
+    EXPECT_EQ(mContext.Queue().Count(), 1U);
+    EXPECT_TRUE(mReporter.Reports().empty());
+}

@@ -63,6 +63,10 @@ public:
     int32_t FinishingCutterGroupValue() const override { return cutterGroup; }
     double GrooveWidthMaximum() const override { return grooveMax; }
     void ShowMissingTraceData() override { ++missingTraceBoxes; }
+    void ShowTraceProblem(const std::string& title, const std::string& text) override {
+        traceBoxes.push_back(title + "|" + text);
+    }
+    std::vector<std::string> traceBoxes;
 };
 
 inline DcsInt I(int32_t v) {

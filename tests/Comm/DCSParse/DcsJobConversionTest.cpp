@@ -390,3 +390,53 @@ TEST(JobConversion, JobNumberKeepsAtMostTwentyCharacters) {
 }
 
 }  // namespace
+
+// A trace too coarse to outline a lens makes a job that cannot be started, and the operator is
+// told why; a trace whose box or circumference disagrees with the record's own HBOX, VBOX or
+// CIRC is named, both figures, before Start. Real records agree to 0.01 mm: they pass.
+TEST(TraceChecks, ACoarseTraceIsRefusedAndSizesThatDisagreeAreNamed) {
+    struct Case {
+        const char* name;
+        size_t points;
+        float hbox, vbox, circ;  // 0: not in the record
+        bool valid;
+        const char* box;  // a fragment of the box shown; "" for no box
+    } cases[] = {
+        {"a triangle", 3, 0, 0, 0, false, "The right trace has 3 points; at least 36 are needed."},
+        {"a pentagon, whatever the record says", 5, 51.0F, 44.01F, 0, false,
+         "The right trace has 5 points"},
+        {"a circle as the record measures it", 360, 50.0F, 50.0F, 157.08F, true, ""},
+        {"a circle within the tolerance", 360, 50.3F, 49.8F, 157.5F, true, ""},
+        {"a circle the record says is wider", 360, 51.0F, 50.0F, 0, true,
+         "right eye: HBOX 51.00 mm in the record, 50.00 mm traced"},
+        {"a circle of another circumference", 360, 0, 0, 165.3F, true,
+         "right eye: CIRC 165.30 mm in the record, 157.08 mm traced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSources sources;
+        auto record = MakeRecord("J7");
+        jobrun::Circle(record->Right, 25.0);
+        record->Right.Trace.Count = static_cast<int32_t>(c.points);
+        record->Right.Radii.assign(c.points, 2500.0);
+        if (c.hbox > 0) {
+            record->Right.HBOX = F(c.hbox);
+            record->Right.VBOX = F(c.vbox);
+        }
+        if (c.circ > 0) {
+            record->Right.CIRC = F(c.circ);
+        }
+        NJob job;
+        const TConversionOutcome outcome = ConvertHostRecord(*record, job, false, false, sources);
+        EXPECT_EQ(job.IsValid(), c.valid);
+        EXPECT_EQ(outcome.Valid, c.valid);
+        if (std::string(c.box).empty()) {
+            EXPECT_TRUE(sources.traceBoxes.empty()) << sources.traceBoxes.front();
+            continue;
+        }
+        ASSERT_EQ(sources.traceBoxes.size(), 1U);
+        EXPECT_NE(sources.traceBoxes[0].find(c.box), std::string::npos) << sources.traceBoxes[0];
+        EXPECT_NE(sources.traceBoxes[0].find("job J7"), std::string::npos);
+        EXPECT_EQ(outcome.TraceRefused.empty(), c.valid);
+    }
+}

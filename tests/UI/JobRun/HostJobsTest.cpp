@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "UI/JobRun/JobFiles.h"
 #include "UI/JobRun/JobRunFakes.h"
 #include "src/job/NJob.h"
+#include "src/utils/core/NLog.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 using jobrun::FakeLoaders;
@@ -80,6 +84,27 @@ TEST_F(HostJobsTest, JobWithoutAutomationIsQueuedAndLoadedAtOnce) {
     EXPECT_STREQ(queue.front()->GetNumber(), "A1");
     EXPECT_TRUE(queue.front()->GetRightEye()->GetUseTraceSizeAdjustment());
     EXPECT_EQ(screen.calls, std::vector<std::string>{"LoadNextJob"});
+}
+
+// Jobs that arrive while a cycle holds the current job wait (the operator reads so) and load
+// once it has ended, each in turn, oldest first; a previous job recalled meanwhile as well.
+TEST_F(HostJobsTest, JobsThatArriveWhileACycleHoldsTheJobLoadAfterIt) {
+    screen.cycleHoldsJob = true;
+    context.Queue().PushBack(MakeRecord("A1"));
+    Status(4, 1);
+    context.Queue().PushBack(MakeRecord("A2"));
+    Status(4, 1);
+    EXPECT_TRUE(screen.calls.empty()) << "nothing loaded under the cycle";
+    EXPECT_EQ(screen.statusText, "Job A2 received: it is loaded when the cycle has ended.");
+    EXPECT_TRUE(jobs.IsJobWaitingForCycle());
+    jobs.LoadWaitingJob();
+    EXPECT_TRUE(screen.calls.empty()) << "the cycle still holds the job";
+    screen.cycleHoldsJob = false;
+    jobs.LoadWaitingJob();
+    EXPECT_EQ(screen.calls, (std::vector<std::string>{"LoadNextJob", "LoadNextJob"}));
+    EXPECT_FALSE(jobs.IsJobWaitingForCycle());
+    jobs.LoadWaitingJob();
+    EXPECT_EQ(screen.calls.size(), 2U) << "each waiting job once";
 }
 
 TEST_F(HostJobsTest, JobsQueueOldestFirst) {
@@ -281,3 +306,32 @@ TEST(HostStatusMailbox, CarriesEveryStatusByValueInPostingOrder) {
 }
 
 }  // namespace
+
+// The loaders' log names why no job came for the barcode, as the host link told it (the host's
+// answer, a refused record, a closed connection); only a silence is logged as one.
+TEST(HostJobsLog, TheLoadersLogNamesWhyNoJobCame) {
+    testsupport::LogFolder logs;
+    testsupport::TempDir folder;
+    DcsContext context;
+    NJob current;
+    NJobFiles::TJobQueue queue;
+    FakeSources sources;
+    FakeScreen screen;
+    FakeLoaders loaders;
+    THostJobs jobs(context, current, queue, sources, screen, loaders);
+    loaders.automationRunning = true;
+    loaders.automationCycle = true;
+    jobs.HandleHostStatus(DcsHostStatus{10, kDcsNoJobRefusedByHost, "9008 (Job not found)"});
+    jobs.HandleHostStatus(DcsHostStatus{10, 0, ""});
+    NLog::Instance().FlushAll();
+    std::ifstream in(NLog::GetCategoryPath(NLogCategory::Automation));
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t cause = log.find("DCS - Job not received from host: 9008 (Job not found)");
+    EXPECT_NE(cause, std::string::npos) << log;
+    EXPECT_NE(log.find("DCS - No data received from host", cause), std::string::npos)
+        << "the silence after it";
+    EXPECT_EQ(log.find("DCS - No data received from host"),
+              log.find("DCS - No data received from host", cause));
+    EXPECT_EQ(loaders.calls,
+              (std::vector<std::string>{"NoJobData", "Resume", "NoJobData", "Resume"}));
+}

@@ -36,7 +36,9 @@ public:
     void PostAutomationBarcode() override { calls.push_back("PostAutomationBarcode"); }
     void ShowCurrentJobNumber() override { ++currentNumberShown; }
     void SetPreviousJobLoaded(bool loaded) override { previousJobLoaded = loaded; }
+    bool CycleHoldsJob() const override { return cycleHoldsJob; }
     int currentNumberShown = 0;
+    bool cycleHoldsJob = false;
     bool previousJobLoaded = false;
 };
 

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QtTest>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +28,8 @@
 #include "UI/JobScreen/JobCycleInput.h"
 #include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
+#include "UI/JobScreen/StartStopPanel.h"
+#include "UI/Screens/JobSession.h"
 #include "UI/Settings/Setup.h"
 #include "UiTestSupport.h"
 #include "src/job/NEye.h"
@@ -186,6 +190,56 @@ private slots:
         form.Fields().LoadAllItems();
         QCOMPARE(shown("CenterThicknessEdit"), QString("4.0"));
         QCOMPARE(shown("FrontCurveEdit"), QString("+3.98"));
+    }
+
+    // A job for the left eye only comes off the queue with its left eye active: the eye the
+    // screen shows and Start edges is the one the host named.
+    void ALeftEyeOnlyJobComesWithItsLeftEyeActive() {
+        RunFixture f;
+        std::unique_ptr<DCSInStruct> record = jobrun::MakeRecord("8054");
+        record->Do = 'L';
+        std::swap(record->Left, record->Right);
+        f.context.Queue().PushBack(std::move(record));
+        f.PostFromLink(4, 1);
+        QCOMPARE(QString(gJob->GetNumber()), QString("8054"));
+        QCOMPARE(static_cast<char>(gJob->GetEyesToProcess()), 'L');
+        QCOMPARE(static_cast<char>(gJob->GetActiveEyeCode()), 'L');
+    }
+
+    // A job that arrives while a cycle holds the current job is not loaded under the cycle: it
+    // waits, the operator reads so, and it becomes the current job once the cycle has given the
+    // job back (the panel's next tick).
+    void AJobThatArrivesWhileACycleHoldsTheJobWaitsForItsEnd() {
+        RunFixture f;
+        f.context.Queue().PushBack(jobrun::MakeRecord("8055"));
+        f.PostFromLink(4, 1);
+        QCOMPARE(QString(gJob->GetNumber()), QString("8055"));
+        TJobSession& session = f.screen.form->GetSession();
+        QVERIFY(session.HandToCycle());
+        f.context.Queue().PushBack(jobrun::MakeRecord("8056"));
+        f.PostFromLink(4, 1);
+        QCOMPARE(QString(gJob->GetNumber()), QString("8055"));
+        QVERIFY(f.binding.HostJobs().IsJobWaitingForCycle());
+        QCOMPARE(f.HostPanel(),
+                 QString("Job 8056 received: it is loaded when the cycle has ended."));
+        f.screen.form->Panel().StartStopButtonTimerTimer();
+        QCOMPARE(QString(gJob->GetNumber()), QString("8055"));
+        QVERIFY(session.TakeBack());
+        f.screen.form->Panel().StartStopButtonTimerTimer();
+        QCOMPARE(QString(gJob->GetNumber()), QString("8056"));
+        QVERIFY(!f.binding.HostJobs().IsJobWaitingForCycle());
+    }
+
+    // A stored job that cannot be read, in internal mode, is told as such (with why), not as a
+    // job number the storage does not know.
+    void AnUnreadableStoredJobIsToldAsUnreadable() {
+        LinkFixture f;
+        std::filesystem::create_directories(f.dir / "previousjobs");
+        std::ofstream(f.dir / "previousjobs/77.xml") << "<Job Number=\"77\"><PostCycle>";
+        f.binding.Entry().NextMode();
+        f.binding.Entry().EnterJobNumber("77");
+        f.screen.Pump();
+        QCOMPARE(f.screen.errors.codes, (std::vector<int32_t>{1016}));
     }
 
     // Without the automation a host error is the operator's: the catalogue message, once.

@@ -409,7 +409,8 @@ void LabHost::Handle(const std::string& record) {
     }
     if (!HasLabel(record, "JOB") || mFaults.NoReply)
         return;
-    const std::string job = Unquoted(ValueOf(record, "JOB"));
+    const std::string job =
+        mFaults.AnswerAsJob.empty() ? Unquoted(ValueOf(record, "JOB")) : mFaults.AnswerAsJob;
     std::string answer = request.empty() ? "EDG" : request;
     if (mFaults.WrongAnswer)
         answer = "XXX";
@@ -424,6 +425,16 @@ void LabHost::Handle(const std::string& record) {
         lines += "STATUS=5\r\n";
     } else {
         lines += content + "STATUS=" + std::to_string(mFaults.JobStatus) + "\r\n";
+    }
+    if (mFaults.CloseInsideReply && mOptions.HostMode != Mode::Serial) {
+        mFaults.CloseInsideReply = false;
+        const std::string framed = Frame(lines);
+        ++mRepliesSent;
+        SendAll(framed.substr(0, framed.size() / 2));
+        shutdown(mFd, SHUT_RDWR);
+        close(mFd);
+        mFd = -1;
+        return;
     }
     SendReply(lines);
 }

@@ -40,7 +40,9 @@ struct Faults {
     int InitStatus = 0;             // STATUS of the answer to REQ=INI
     bool DefinitionWithoutNumber = false;  // the answer to the definition block has no number
     bool NoReply = false;                  // job requests are acknowledged but never answered
-    int CloseAfterReplies = 0;  // the connection is dropped once this many replies are taken
+    int CloseAfterReplies = 0;      // the connection is dropped once this many replies are taken
+    bool CloseInsideReply = false;  // the first job reply breaks off half-way: the host hangs up
+    std::string AnswerAsJob;        // job replies name this job and carry its lines instead
 };
 
 struct Options {

@@ -38,6 +38,7 @@
 #include "UI/Dialogs/JobCompanions.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/TextItems.h"
+#include "UI/JobScreen/JobCycleInput.h"
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/JobRunBinding.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"
@@ -48,7 +49,9 @@
 #include "src/job/NLens.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
+#include "src/materials/NCycleParams.h"
 #include "src/utils/core/NFormat.h"
+#include "src/utils/core/NMessageService.h"
 #include "support/ToolPathShapes.h"
 #include "tools/labhost/LabHost.h"
 
@@ -67,10 +70,10 @@ constexpr uint32_t kHostMs = 300000;
 constexpr uint32_t kPanelMs = 60000;
 constexpr uint32_t kCycleEndMs = 30000000;
 
-// The label lines of a job for both eyes: a metal frame, the material's host code, a 70 mm
-// blank, and a rounded rectangle of 50 x 40 mm traced at 400 equally spaced angles (hundredths
-// of a millimetre).
-std::string JobLines(int32_t lmatid) {
+// The label lines of a job for the eyes named ('B' both, 'L' or 'R' one, with that eye's trace
+// only): a metal frame, the material's host code, a 70 mm blank, and a rounded rectangle of
+// 50 x 40 mm traced at 400 equally spaced angles (hundredths of a millimetre).
+std::string JobLines(int32_t lmatid, char eyes = 'B') {
     std::string radii;
     const double args[] = {25.0, 20.0, 8.0};
     for (int line = 0; line < 40; ++line) {
@@ -84,9 +87,15 @@ std::string JobLines(int32_t lmatid) {
         radii += "\r\n";
     }
     const std::string material = std::to_string(lmatid);
-    return "DO=B\r\nFTYP=2\r\nLTYP=SV;SV\r\nLMATID=" + material + ";" + material +
-           "\r\nDIA=70.00;70.00\r\nTRCFMT=1;400;E;R;F\r\n" + radii + "TRCFMT=1;400;E;L;F\r\n" +
-           radii;
+    return "DO=" + std::string(1, eyes) + "\r\nFTYP=2\r\nLTYP=SV;SV\r\nLMATID=" + material + ";" +
+           material + "\r\nDIA=70.00;70.00\r\n" +
+           (eyes != 'L' ? "TRCFMT=1;400;E;R;F\r\n" + radii : std::string()) +
+           (eyes != 'R' ? "TRCFMT=1;400;E;L;F\r\n" + radii : std::string());
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void Touch(QWidget* control) {
@@ -331,6 +340,157 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     ExpectBookedEdgingCycle(form, cyclesBefore, kJob, "host job on plcsim");
 }
 
+// A job the host sends for the left eye only loads with the left eye active, and Start edges the
+// left eye: the cycle is given the left eye, and the job file says so.
+TEST_F(HostJobOnPlcSim, ALeftEyeOnlyJobIsShownStartedAndEdgedOnTheLeftEye) {
+    ASSERT_FALSE(HasFatalFailure());
+    jobtest::FakeEnvironment environment;
+    PrepareEnvironment(environment);
+    ASSERT_FALSE(HasFatalFailure());
+    environment.ready = true;
+    StartHostLink(JobLines(mMaterialHostCode, 'L'));
+    ASSERT_FALSE(HasFatalFailure());
+
+    jobtest::RecordingErrors errors;
+    uitest::ScriptedBoxes boxes;
+    TScreenContext context = screentest::ProgramContext();
+    TJobForm form(context, environment);
+    uint32_t tick = GetMilliseconds() + 1000;
+    form.SetTickSource([&tick] { return tick; });
+    FillScreen(form);
+    form.show();
+    TJobScreenRun::TOptions options;
+    options.jobRequests = mLink.get();
+    const std::unique_ptr<TJobScreenRun> made =
+        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+    TJobScreenRun& run = *made;
+
+    form.FocusItem(form.Fields().mJobNumberItem);
+    Keys(form, tick, std::string(kJob) + "E");
+    ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == kJob; }, kHostMs));
+    EXPECT_EQ(gJob->GetEyesToProcess(), 'L');
+    EXPECT_EQ(gJob->GetActiveEyeCode(), 'L') << "the job is for the left eye only";
+    Shot(form, "hostjob-5-left-eye-job");
+
+    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
+                      "ct=\"4.00\" diameter=\"70\"/>")
+                  .find("Error"),
+              std::string::npos);
+
+    auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
+    ASSERT_TRUE(RunUntil(
+        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
+        kPanelMs));
+    Touch(panel);
+    ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs))
+        << errors.codes.size() << " messages";
+    const NCycleParams* params = form.CycleInput().GetCycleParams();
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->mActiveEyeCode, 'L') << "the cycle cuts the left eye";
+    TScreenCycle* cycle = run.Cycles().GetCycle();
+    ASSERT_NE(cycle, nullptr);
+    ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
+    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cycle->GetState(), TScreenCycle::kFinished);
+    EXPECT_TRUE(CycleLogged("Executing Finishing\n"));
+    EXPECT_TRUE(errors.codes.empty());
+
+    const std::string file = FileText(std::string("previousjobs/") + kJob + ".xml");
+    EXPECT_NE(file.find("<Do>L</Do>"), std::string::npos);
+    EXPECT_NE(file.find("<ActiveEye>L</ActiveEye>"), std::string::npos);
+    EXPECT_EQ(file.find("<ActiveEye>R</ActiveEye>"), std::string::npos);
+    Shot(form, "hostjob-6-left-eye-edged");
+}
+
+// Start edges the job the screen holds, never one that is still on its way: with another number
+// in the job-number field Start asks first ("Job Number Mismatch"), and a reply that arrives
+// while the cycle runs waits until the cycle has ended; only then does it become the current job.
+TEST_F(HostJobOnPlcSim, AReplyWhileACycleRunsWaitsForItsEndAndStartAsksFirst) {
+    ASSERT_FALSE(HasFatalFailure());
+    jobtest::FakeEnvironment environment;
+    PrepareEnvironment(environment);
+    ASSERT_FALSE(HasFatalFailure());
+    environment.ready = true;
+    constexpr const char* kOther = "6000";
+    StartHostLink({{kJob, JobLines(mMaterialHostCode)}, {kOther, JobLines(mMaterialHostCode)}});
+    ASSERT_FALSE(HasFatalFailure());
+
+    jobtest::RecordingErrors errors;
+    uitest::ScriptedBoxes boxes;
+    TScreenContext context = screentest::ProgramContext();
+    TJobForm form(context, environment);
+    uint32_t tick = GetMilliseconds() + 1000;
+    form.SetTickSource([&tick] { return tick; });
+    FillScreen(form);
+    form.show();
+    TJobScreenRun::TOptions options;
+    options.jobRequests = mLink.get();
+    const std::unique_ptr<TJobScreenRun> made =
+        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+    TJobScreenRun& run = *made;
+    auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
+    auto green = [&form] {
+        return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green;
+    };
+
+    form.FocusItem(form.Fields().mJobNumberItem);
+    Keys(form, tick, std::string(kJob) + "E");
+    ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == kJob; }, kHostMs));
+    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
+                      "ct=\"4.00\" diameter=\"70\"/>")
+                  .find("Error"),
+              std::string::npos);
+    ASSERT_TRUE(RunUntil(green, kPanelMs));
+
+    // Another number typed, not entered: Start asks, and Cancel starts nothing.
+    Keys(form, tick, kOther);
+    boxes->QueueAnswer(NMessageBox::kAnswerCancel);
+    Touch(panel);
+    ASSERT_TRUE(RunUntil([&] { return boxes.Shown().size() == 1; }, kPanelMs));
+    EXPECT_EQ(boxes.Shown()[0].caption, "Job Number Mismatch");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(run.Cycles().IsCycleRunning());
+    Keys(form, tick, "E");
+    ASSERT_TRUE(RunUntil([&] { return std::string(gJob->GetNumber()) == kOther; }, kHostMs));
+    ASSERT_TRUE(RunUntil(green, kPanelMs));
+
+    // Start touched, and the number entered before the screen has handled the touch: the
+    // operator goes on as is (OK), the cycle edges the job it was started on, and the reply waits.
+    Keys(form, tick, kJob);
+    Touch(panel);
+    Keys(form, tick, "E");
+    ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs))
+        << errors.codes.size() << " messages";
+    ASSERT_EQ(boxes.Shown().size(), 2U);
+    EXPECT_EQ(boxes.Shown()[1].caption, "Job Number Mismatch");
+    TScreenCycle* cycle = run.Cycles().GetCycle();
+    ASSERT_NE(cycle, nullptr);
+    ASSERT_TRUE(
+        RunUntil([&run] { return run.Binding().HostJobs().IsJobWaitingForCycle(); }, kHostMs));
+    EXPECT_STREQ(gJob->GetNumber(), kOther) << "the job under the cycle stays";
+    EXPECT_EQ(form.GetStatusBar()->GetPanelText(1).toStdString(),
+              std::string("Job ") + kJob + " received: it is loaded when the cycle has ended.");
+    QCoreApplication::processEvents();  // the status bar's panel grows to its text
+    Shot(form, "hostjob-7-reply-waits");
+
+    ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
+    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+    ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == kJob; }, kPanelMs));
+    EXPECT_EQ(cycle->GetState(), TScreenCycle::kFinished);
+    for (const char* phase : {"Roughing", "Probing", "Finishing"}) {
+        EXPECT_TRUE(CycleLogged(std::string("Executing ") + phase + "\n")) << phase;
+    }
+    EXPECT_TRUE(errors.codes.empty()) << errors.codes.size() << " messages, the first "
+                                      << (errors.codes.empty() ? 0 : errors.codes.front());
+    EXPECT_NE(FileText(std::string("previousjobs/") + kOther + ".xml").find("PostCycle"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(std::string("previousjobs/") + kJob + ".xml"))
+        << "the waiting job was never edged";
+    EXPECT_EQ(boxes.Shown().size(), 2U);
+    Shot(form, "hostjob-8-waiting-job-loaded");
+}
+
 // The job-number field never names a job other than the current one: after a job the host does
 // not know, and after a number too long to ask for, the field shows the current job's number
 // again, with only the message that says why. Enter on an empty field steps the job-number mode,
@@ -395,7 +555,7 @@ TEST_F(HostJobOnPlcSim, TheFieldFollowsTheCurrentJobTheModesStepAndALoadedFrameH
     const std::string longNumber(20, '7');
     Keys(form, tick, longNumber + "E");
     ASSERT_TRUE(RunUntil([&] { return mHostMessages.Reports().size() == 2; }, kHostMs));
-    EXPECT_EQ(mHostMessages.Reports()[1].Number, 1000);
+    EXPECT_EQ(mHostMessages.Reports()[1].Number, 1015);
     EXPECT_EQ(mHostMessages.Reports()[1].Text, longNumber);
     EXPECT_EQ(FieldText(form), kJob);
 

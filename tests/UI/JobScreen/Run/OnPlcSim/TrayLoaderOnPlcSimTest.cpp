@@ -85,8 +85,11 @@ TEST_F(TrayLoaderOnPlcSim, ATrayWhoseJobTheHostDoesNotKnowIsFlushed) {
     ASSERT_TRUE(RunUntil([&] { return loaders.IsAutomationRunning(); }, kLoaderMs))
         << errors.codes.size() << " messages";
     ASSERT_TRUE(RunUntil(
-        [&] { return AutomationLogged("FLUSHING TRAY! ***No barcode was read***"); }, kLoaderMs))
+        [&] { return AutomationLogged("FLUSHING TRAY! ***No job data for the barcode read***"); },
+        kLoaderMs))
         << "asked " << asked.size() << "; " << AutomationLog();
+    EXPECT_FALSE(AutomationLogged("No barcode was read")) << "the barcode was read";
+    EXPECT_FALSE(AutomationLogged("Job Data Downloaded")) << "no job data came";
     EXPECT_EQ(asked, std::vector<std::string>{"777001"});
     EXPECT_FALSE(AutomationLogged("***Error in Job Data***"));
     // The flushed tray is gone and the automation waits for the next one.
