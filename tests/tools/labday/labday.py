@@ -10,7 +10,7 @@ wrong by keyboard or keypad, plcsim's lens taken out or put back. After every st
 labday_rules.py are checked; the day ends with the shutdown request.
 
     labday.py --bin BUILD/bin --source REPO --output FOLDER --seed N [--steps K]
-              [--simtime-page TOOL]
+              [--simtime-page TOOL] [--skip RULE]...
 
 The walk's choices come from the seed alone, so a run is repeated by its seed (what the program
 answers, and when, may still differ a little from run to run). Every step is logged with its
@@ -32,7 +32,7 @@ import x11  # noqa: E402
 import labday_rules  # noqa: E402
 import plcsim_control  # noqa: E402
 from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
-                           is_warmup_form, log_count, logged, start_plcsim, tarvo_environment)
+                           is_warmup_form, LogsSince, start_plcsim, tarvo_environment)
 
 # The shipped machine's access code (the default of a new machine) and one that is not it.
 ACCESS_CODE = "640158"
@@ -107,43 +107,82 @@ class LabDay:
     # --- the rig --------------------------------------------------------------------------
 
     def start(self):
-        self.plcsim, up = start_plcsim(self.args.bin, self.args.source, self.folder,
-                                       self.args.simtime_page)
+        """The day's first start: the shipped data folder, plcsim and Tarvo, homed."""
+        self.boot()
+        self.setup = labday_rules.setup_snapshot(self.folder)
+
+    def boot(self):
+        """plcsim on the data folder's machine and Tarvo on the display, as the run command
+        starts them, the carriages homed and an offered warm-up cancelled. The shipped data
+        folder is copied in only the first time: after a shutdown or a power cut the day goes
+        on with the files the program left."""
+        first = self.plcsim is None
+        if first:
+            self.plcsim, up = start_plcsim(self.args.bin, self.args.source, self.folder,
+                                           self.args.simtime_page)
+        else:
+            up = self.restart_plcsim()
         if not up:
             fail_run("plcsim did not start")
         with open(os.path.join(self.folder, "plcsim-ready.txt")) as ready:
             self.control_port = int(ready.read().split("control=")[1].split()[0])
-        self.output_file = open(os.path.join(self.output, "tarvo-output.txt"), "w")
+        if first:
+            self.output_file = open(os.path.join(self.output, "tarvo-output.txt"), "w")
         binary = os.path.join(self.args.bin, "Tarvo")
         environment = tarvo_environment(binary)
         environment["TARVO_WIDGET_MAP"] = self.map_path
         # The system libraries' own leaks at the end, as the end-to-end runs leave them out.
         environment.setdefault("LSAN_OPTIONS", "suppressions=" + os.path.join(
             self.args.source, "tests", "support", "lsan-qt.supp"))
+        since = LogsSince(self.folder) if os.path.isdir(os.path.join(self.folder, "logs")) \
+            else None
         self.tarvo = subprocess.Popen([binary], cwd=self.folder, stdout=self.output_file,
                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                       env=environment)
-        self.display = x11.open_display()
+        if self.display is None:
+            self.display = x11.open_display()
         self.session = TarvoSession(self.display, self.tarvo, fail_run)
         self.session.until(lambda: x11.find(self.display, "Job Screen"), "the main screen")
-        self.home()
+        self.home(since)
         self.mark_logs()
-        self.setup = labday_rules.setup_snapshot(self.folder)
 
-    def home(self):
-        """"Home Carriages" answered OK and the offered warm-up cancelled once it turns the
+    def restart_plcsim(self):
+        """plcsim started again on the data folder's machine (new ports, written into
+        Tarvo.ini as the first start wrote them), without copying the shipped files again."""
+        if self.plcsim.poll() is None:
+            self.plcsim.kill()
+            self.plcsim.wait()
+        keep = os.path.join(self.folder, ".labday-keep")
+        shutil.rmtree(keep, ignore_errors=True)
+        os.makedirs(keep)
+        source = os.path.join(keep, "source")
+        os.makedirs(source)
+        # start_plcsim copies source/data over the folder: an empty one copies nothing.
+        os.makedirs(os.path.join(source, "data"))
+        os.symlink(os.path.join(self.args.source, "scripts"), os.path.join(source, "scripts"))
+        self.plcsim, up = start_plcsim(self.args.bin, source, self.folder,
+                                       self.args.simtime_page)
+        shutil.rmtree(keep, ignore_errors=True)
+        return up
+
+    def home(self, since=None):
+        """"Home Carriages" answered OK and an offered warm-up cancelled once it turns the
         spindle."""
         session = self.session
+        logs = since or LogsSince(self.folder)
         session.answer("Home Carriages", "Return")
-        if not logged(self.folder, "Machine READY to operate"):
+        if not logs.logged("Machine READY to operate"):
             fail_run("the machine did not become ready")
-        spindle_on = log_count(self.folder, "Turning on spindle")
 
         def is_form(window):
             return is_warmup_form(self.display, window)
+        offer = eventually(lambda: session.window("Spindle Warmup", lambda w: not is_form(w)), 30)
+        if not offer:
+            return
+        spindle_on = logs.count("Turning on spindle")
         session.answer("Spindle Warmup", "Return", lambda w: not is_form(w))
         form = session.shown("Spindle Warmup", is_form)
-        logged(self.folder, "Turning on spindle", spindle_on + 1)
+        logs.logged("Turning on spindle", spindle_on + 1)
         x11.click(self.display, form, *WARMUP_CANCEL)
         session.answer("Cancel Warmup?", "Return")
         session.until(lambda: not session.window("Spindle Warmup"), "the warm-up form to close")
@@ -380,6 +419,50 @@ class LabDay:
         reply = plcsim_control.send(self.control_port, element)
         return f"plcsim {element} -> {reply.strip()[:40]}"
 
+    def step_fault(self):
+        """A PLC error raised by the machine now and then (plcsim's control port), as a fault of
+        the machine's own would come: the program says it in a box and Reset brings the machine
+        back."""
+        element = '<Fault kind="plc-error" number="1002" source="5" text="lab day"/>'
+        reply = plcsim_control.send(self.control_port, element)
+        return f"plcsim {element} -> {reply.strip()[:40]}"
+
+    def step_shutdown(self):
+        """The shutdown request another program of the operator's sends, at any moment; then the
+        run command again (plcsim and Tarvo on the same data folder)."""
+        running = self.cycle_running()
+        self.shutting_down = True
+        subprocess.run([sys.executable, os.path.join(self.args.source, "scripts",
+                                                     "shutdown_request.py"), self.folder])
+        try:
+            status = self.tarvo.wait(WAIT_S)
+        except subprocess.TimeoutExpired:
+            return "shutdown request: Tarvo did not end"
+        self.after_restart()
+        self.boot()
+        return f"shutdown request{' during a cycle' if running else ''}: ended with {status}, " \
+               "started again"
+
+    def step_power_cut(self):
+        """Tarvo and plcsim killed at once, as a power cut ends them; then the run command
+        again."""
+        running = self.cycle_running()
+        self.shutting_down = True
+        for process in (self.tarvo, self.plcsim):
+            process.kill()
+            process.wait()
+        self.after_restart()
+        self.boot()
+        return f"power cut{' during a cycle' if running else ''}, started again"
+
+    def after_restart(self):
+        """What the day knew of the program's state before it ended."""
+        self.shutting_down = False
+        self.unlocked = False
+        for cycle in self.cycles:
+            cycle.ended = True
+        self.steps_since_cycle = 0
+
     def step_wait(self):
         seconds = self.random.choice((0.5, 1, 2, 4))
         time.sleep(seconds)
@@ -412,7 +495,8 @@ class LabDay:
         return f"leave: {self.stuck_dialog or 'done'}"
 
     STEPS = (("touch", 40), ("key", 12), ("job", 10), ("start", 8), ("code", 8),
-             ("lens", 3), ("wait", 6), ("leave", 6))
+             ("lens", 3), ("fault", 1), ("wait", 6), ("leave", 6), ("shutdown", 1),
+             ("power_cut", 1))
 
     def choose(self):
         names = [name for name, _ in self.STEPS]
@@ -522,7 +606,7 @@ class LabDay:
             self.step_lines = self.read_new_log_lines()
             self.mark_logs()
             self.log_step(text)
-            broken = labday_rules.broken_rule(self)
+            broken = labday_rules.broken_rule(self, self.args.skip)
             self.last_typed_job = None
             if broken:
                 self.broke(*broken)
@@ -585,6 +669,8 @@ def main():
     parser.add_argument("--seed", type=int, required=True)
     parser.add_argument("--steps", type=int, default=120)
     parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
+    parser.add_argument("--skip", action="append", default=[], metavar="RULE",
+                        help="a rule not checked (to look past a known fault)")
     args = parser.parse_args()
     args.bin, args.source, args.output = (os.path.abspath(path) for path in
                                           (args.bin, args.source, args.output))

@@ -32,8 +32,36 @@ def setup_snapshot(folder):
                 continue
             if name.lower() == "optoparams.ini":
                 data = without_versions(data)
-            snapshot[os.path.relpath(path, setup)] = hashlib.sha256(data).hexdigest()
+            snapshot[os.path.relpath(path, setup)] = SetupFile(data)
     return snapshot
+
+
+class SetupFile:
+    """A setup file's bytes, compared by their digest; kept to show what changed."""
+
+    def __init__(self, data):
+        self.data = data
+        self.digest = hashlib.sha256(data).hexdigest()
+
+    def __eq__(self, other):
+        return isinstance(other, SetupFile) and other.digest == self.digest
+
+
+def setup_changes(before, after, name):
+    """A short unified diff of one setup file between two snapshots."""
+    import difflib
+    old = before[name].data.decode(errors="replace").splitlines() if name in before else []
+    new = after[name].data.decode(errors="replace").splitlines() if name in after else []
+    lines = list(difflib.unified_diff(old, new, "before/" + name, "after/" + name, n=1,
+                                      lineterm=""))
+    if not lines and name in before and name in after:
+        old_bytes, new_bytes = before[name].data, after[name].data
+        at = next((i for i, (a, b) in enumerate(zip(old_bytes, new_bytes)) if a != b),
+                  min(len(old_bytes), len(new_bytes)))
+        return (f"{name}: {len(old_bytes)} bytes before, {len(new_bytes)} after, first "
+                f"difference at byte {at}: {old_bytes[at - 20:at + 20]!r} -> "
+                f"{new_bytes[at - 20:at + 20]!r}")
+    return "\n".join(lines[:40])
 
 
 def without_versions(data):
@@ -42,7 +70,8 @@ def without_versions(data):
     for line in lines:
         if line.strip().startswith("["):
             inside = line.strip().lower() == "[versions]"
-        if not inside:
+        # The record's place among the sections moves the blank line between two of them.
+        if not inside and line.strip():
             kept.append(line)
     return "\n".join(kept).encode()
 
@@ -102,7 +131,8 @@ def rule_nothing_is_written_that_nobody_changed(day):
     changed = sorted(name for name in set(now) | set(day.setup)
                      if now.get(name) != day.setup.get(name))
     if changed:
-        return "setup/ changed with no confirmed edit: " + ", ".join(changed)
+        shown = "\n".join(setup_changes(day.setup, now, name) for name in changed)
+        return "setup/ changed with no confirmed edit: " + ", ".join(changed) + "\n" + shown
     return None
 
 
@@ -189,9 +219,12 @@ RULES = (
 )
 
 
-def broken_rule(day):
-    """The first rule that does not hold, as (its name, how it broke), or None."""
+def broken_rule(day, skipped=()):
+    """The first rule that does not hold, as (its name, how it broke), or None; the rules named
+    in skipped are not checked."""
     for rule in RULES:
+        if rule.__name__ in skipped:
+            continue
         broken = rule(day)
         if broken:
             return rule.__name__, broken
