@@ -73,6 +73,8 @@ class Cycle:
         self.step = step
         self.started_at = time.time() - 1.0
         self.ended = False
+        # The screen asked whether to edge the loaded job while the field named another.
+        self.asked = False
 
 
 class LabDay:
@@ -603,6 +605,10 @@ class LabDay:
             step = self.choose()
             text = getattr(self, "step_" + step)()
             self.settle()
+            if any(t == "Job Number Mismatch" for t in self.seen_texts):
+                for cycle in self.cycles:
+                    if not cycle.ended:
+                        cycle.asked = True
             self.step_lines = self.read_new_log_lines()
             self.mark_logs()
             self.log_step(text)

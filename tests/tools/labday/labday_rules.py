@@ -83,6 +83,8 @@ def rule_the_lens_cut_is_the_lens_asked_for(day):
         written = previous_job(day.folder, cycle)
         if written is None:
             continue  # a cycle stopped before it cut writes none
+        if cycle.asked:
+            continue  # the operator was asked, and chose the job the screen had loaded
         job, eye = written
         if job != cycle.job or eye != cycle.eye:
             return (f"the cycle started on job {cycle.job!r}, eye {cycle.eye!r} wrote its "
