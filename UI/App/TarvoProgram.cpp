@@ -28,6 +28,7 @@
 #include "UI/App/ShutdownSocket.h"
 #include "UI/App/Splashscreen.h"
 #include "UI/App/Switches.h"
+#include "UI/App/WidgetMap.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/NOpenGLPanel.h"
 #include "UI/Items/QtMessageService.h"
@@ -353,6 +354,8 @@ int TarvoMain(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tarvo");
+    // For a program that drives the screens as an operator would; nothing without its setting.
+    const std::unique_ptr<TWidgetMap> widgetMap(TWidgetMap::StartFromEnvironment(nullptr));
     int status = 0;
     {
         TQtMessageService messages;

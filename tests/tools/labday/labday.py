@@ -1,0 +1,709 @@
+#!/usr/bin/env python3
+"""A lab day on the rig: plcsim runs the shipped machine, Tarvo starts in a fresh copy of the
+shipped data folder on the X display (run it under Xvfb), the carriages are homed and the offered
+warm-up is cancelled; then a random walk over what an operator and a technician do, as XTest key
+presses and releases and touches on the widgets' places, which Tarvo's widget map gives
+(TARVO_WIDGET_MAP): a job loaded by its number (typed or by the keypad, a number nobody knows),
+Start, Stop at any moment, the Eye field, any field edited, any screen, page, list row or chooser
+visited, any dialog opened and left by its button, Escape or Enter, the access code right or
+wrong by keyboard or keypad, plcsim's lens taken out or put back. After every step the rules of
+labday_rules.py are checked; the day ends with the shutdown request.
+
+    labday.py --bin BUILD/bin --source REPO --output FOLDER --seed N [--steps K]
+              [--simtime-page TOOL] [--skip RULE]...
+
+The walk's choices come from the seed alone, so a run is repeated by its seed (what the program
+answers, and when, may still differ a little from run to run). Every step is logged with its
+time to FOLDER/steps.txt; on a broken rule the run stops with exit status 1 and keeps the seed,
+the steps, a screenshot and the run folder in FOLDER.
+"""
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "../../../scripts"))
+sys.path.insert(0, HERE)
+import x11  # noqa: E402
+import labday_rules  # noqa: E402
+import plcsim_control  # noqa: E402
+from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
+                           is_warmup_form, LogsSince, start_plcsim, tarvo_environment)
+
+# The shipped machine's access code (the default of a new machine) and one that is not it.
+ACCESS_CODE = "640158"
+WRONG_CODE = "111111"
+# The jobs the shipped data folder holds, and one nobody knows.
+KNOWN_JOBS = ("0101", "0102")
+UNKNOWN_JOB = "9876"
+# Twice the shipped settings' barcode time: keys further apart are typed, not scanned.
+KEY_GAP_S = 0.06
+# A hand between two digits: slower than the barcode time by far.
+DIGIT_GAP_S = 0.15
+# How long a step waits for the screen to settle (two maps in a row alike) before it goes on.
+SETTLE_S = 8.0
+
+# Buttons a random touch leaves alone: they end the program, start another one, or replace the
+# data folder; the day reaches the shutdown by its own last step.
+LEFT_ALONE = {"Shut Down", "Exit Program", "Restore System", "Upd SW", "Internet Update",
+              "Remote Support", "Install New Software"}
+# Classes a touch means something on.
+TOUCHABLE = {"QPushButton", "QCheckBox", "QRadioButton", "QLineEdit", "QComboBox", "QLabel",
+             "TClickPanel", "TToolPicture", "QToolButton"}
+# Buttons that leave a dialog, in the order an operator tries them.
+WAYS_OUT = ("Cancel", "Close", "Exit", "No", "OK", "Ok", "Done", "Back", "Yes")
+# Windows that stay up while the machine works and go by themselves.
+BUSY_TITLES = ("Busy", "Please Wait", "Wait")
+
+
+def fail_run(message):
+    raise RuntimeError(message)
+
+
+class Cycle:
+    """A cycle the day started: the job and eye the screen showed when Start was touched."""
+
+    def __init__(self, job, eye, step):
+        self.job = job
+        self.eye = "L" if eye.strip().lower().startswith("l") else "R"
+        self.step = step
+        self.started_at = time.time() - 1.0
+        self.ended = False
+        # The screen asked whether to edge the loaded job while the field named another.
+        self.asked = False
+
+
+class LabDay:
+    def __init__(self, args, folder):
+        self.args = args
+        self.folder = folder
+        self.output = args.output
+        self.random = random.Random(args.seed)
+        self.map_path = os.path.join(folder, "widgets.json")
+        self.map = {"windows": []}
+        self.steps = []
+        self.step_index = 0
+        self.started = time.monotonic()
+        self.tarvo = None
+        self.plcsim = None
+        self.control_port = None
+        self.display = None
+        self.session = None
+        self.setup = {}
+        self.unlocked = False
+        self.cycles = []
+        self.last_typed_job = None
+        self.stuck_dialog = None
+        self.shutting_down = False
+        self.calibrations_locked = 0
+        self.steps_since_cycle = None
+        self.seen_texts = []
+        self.log_marks = {}
+        self.step_lines = []
+        self.last_key = 0.0
+
+    # --- the rig --------------------------------------------------------------------------
+
+    def start(self):
+        """The day's first start: the shipped data folder, plcsim and Tarvo, homed."""
+        self.boot()
+        self.setup = labday_rules.setup_snapshot(self.folder)
+
+    def boot(self):
+        """plcsim on the data folder's machine and Tarvo on the display, as the run command
+        starts them, the carriages homed and an offered warm-up cancelled. The shipped data
+        folder is copied in only the first time: after a shutdown or a power cut the day goes
+        on with the files the program left."""
+        first = self.plcsim is None
+        if first:
+            self.plcsim, up = start_plcsim(self.args.bin, self.args.source, self.folder,
+                                           self.args.simtime_page)
+        else:
+            up = self.restart_plcsim()
+        if not up:
+            fail_run("plcsim did not start")
+        with open(os.path.join(self.folder, "plcsim-ready.txt")) as ready:
+            self.control_port = int(ready.read().split("control=")[1].split()[0])
+        if first:
+            self.output_file = open(os.path.join(self.output, "tarvo-output.txt"), "w")
+        binary = os.path.join(self.args.bin, "Tarvo")
+        environment = tarvo_environment(binary)
+        environment["TARVO_WIDGET_MAP"] = self.map_path
+        # The system libraries' own leaks at the end, as the end-to-end runs leave them out.
+        environment.setdefault("LSAN_OPTIONS", "suppressions=" + os.path.join(
+            self.args.source, "tests", "support", "lsan-qt.supp"))
+        since = LogsSince(self.folder) if os.path.isdir(os.path.join(self.folder, "logs")) \
+            else None
+        self.tarvo = subprocess.Popen([binary], cwd=self.folder, stdout=self.output_file,
+                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                      env=environment)
+        if self.display is None:
+            self.display = x11.open_display()
+        self.session = TarvoSession(self.display, self.tarvo, fail_run)
+        self.session.until(lambda: x11.find(self.display, "Job Screen"), "the main screen")
+        self.home(since)
+        self.mark_logs()
+
+    def restart_plcsim(self):
+        """plcsim started again on the data folder's machine (new ports, written into
+        Tarvo.ini as the first start wrote them), without copying the shipped files again."""
+        if self.plcsim.poll() is None:
+            self.plcsim.kill()
+            self.plcsim.wait()
+        keep = os.path.join(self.folder, ".labday-keep")
+        shutil.rmtree(keep, ignore_errors=True)
+        os.makedirs(keep)
+        source = os.path.join(keep, "source")
+        os.makedirs(source)
+        # start_plcsim copies source/data over the folder: an empty one copies nothing.
+        os.makedirs(os.path.join(source, "data"))
+        os.symlink(os.path.join(self.args.source, "scripts"), os.path.join(source, "scripts"))
+        self.plcsim, up = start_plcsim(self.args.bin, source, self.folder,
+                                       self.args.simtime_page)
+        shutil.rmtree(keep, ignore_errors=True)
+        return up
+
+    def home(self, since=None):
+        """"Home Carriages" answered OK and an offered warm-up cancelled once it turns the
+        spindle."""
+        session = self.session
+        logs = since or LogsSince(self.folder)
+        session.answer("Home Carriages", "Return")
+        if not logs.logged("Machine READY to operate"):
+            fail_run("the machine did not become ready")
+
+        def is_form(window):
+            return is_warmup_form(self.display, window)
+        offer = eventually(lambda: session.window("Spindle Warmup", lambda w: not is_form(w)), 30)
+        if not offer:
+            return
+        spindle_on = logs.count("Turning on spindle")
+        session.answer("Spindle Warmup", "Return", lambda w: not is_form(w))
+        form = session.shown("Spindle Warmup", is_form)
+        logs.logged("Turning on spindle", spindle_on + 1)
+        x11.click(self.display, form, *WARMUP_CANCEL)
+        session.answer("Cancel Warmup?", "Return")
+        session.until(lambda: not session.window("Spindle Warmup"), "the warm-up form to close")
+        self.read_map(fresh=True)
+
+    # --- the widget map -------------------------------------------------------------------
+
+    def read_map(self, fresh=False):
+        """The newest map; fresh: one written after this call began."""
+        since = time.monotonic() * 1000
+        def newest():
+            try:
+                with open(self.map_path) as file:
+                    found = json.load(file)
+            except (OSError, ValueError):
+                return None
+            if fresh and found.get("monotonic_ms", 0) < since:
+                return None
+            return found
+        found = eventually(newest, 30, 0.05)
+        if found:
+            self.map = found
+            self.remember_texts()
+        return self.map
+
+    def settle(self):
+        """Waits until two fresh maps in a row show the same windows and texts."""
+        last = None
+        end = time.monotonic() + SETTLE_S
+        while time.monotonic() < end and self.tarvo.poll() is None:
+            current = self.read_map(fresh=True)
+            shape = json.dumps(current.get("windows"), sort_keys=True)
+            if shape == last:
+                return
+            last = shape
+
+    def remember_texts(self):
+        for window in self.map.get("windows", []):
+            self.seen_texts.append(window.get("title", ""))
+            for widget in window.get("widgets", []):
+                if widget.get("text"):
+                    self.seen_texts.append(widget["text"])
+
+    def texts_seen(self):
+        return self.seen_texts
+
+    def windows(self):
+        return self.map.get("windows", [])
+
+    def modal_window(self):
+        """The dialog in front: the modal window, else any window beside the main screen."""
+        main = self.main_window()
+        dialogs = [w for w in self.windows() if w is not main]
+        for window in dialogs:
+            if window.get("modal"):
+                return window
+        for window in dialogs:
+            if window.get("active"):
+                return window
+        return dialogs[-1] if dialogs else None
+
+    def top_window(self):
+        """The window a touch goes to: the dialog in front, else the main screen."""
+        return self.modal_window() or self.main_window()
+
+    def main_window(self):
+        """The main screen: the largest window that is not modal."""
+        plain = [w for w in self.windows() if not w.get("modal")]
+        return max(plain, key=lambda w: w["w"] * w["h"]) if plain else None
+
+    def widget(self, window, name):
+        for widget in window.get("widgets", []) if window else []:
+            if widget.get("name") == name:
+                return widget
+        return None
+
+    def widget_text(self, title, name):
+        for window in self.windows():
+            if window.get("title") == title:
+                found = self.widget(window, name)
+                return found.get("text") if found else None
+        return None
+
+    # --- the operator's hands -------------------------------------------------------------
+
+    def window_id(self, window):
+        return x11.find(self.display, window.get("title", "")) if window else None
+
+    def touch(self, window, entry):
+        """A press and release at the centre of the entry, inside the window's X window."""
+        target = self.window_id(window)
+        if target is None:
+            return False
+        inner = window["inner"]
+        x = entry["x"] - inner["x"] + entry["w"] // 2
+        y = entry["y"] - inner["y"] + entry["h"] // 2
+        self.gap()
+        x11.click(self.display, target, x, y)
+        self.last_key = time.monotonic()
+        return True
+
+    def gap(self):
+        eventually(lambda: time.monotonic() - self.last_key > KEY_GAP_S, 1, 0.01)
+
+    def key(self, keysym, window=None):
+        window = window or self.top_window()
+        target = self.window_id(window)
+        if target is None:
+            return False
+        self.gap()
+        x11.key(self.display, target, keysym)
+        self.last_key = time.monotonic()
+        return True
+
+    def type_digits(self, digits, window=None):
+        for digit in digits:
+            self.key(digit, window)
+            time.sleep(DIGIT_GAP_S)
+
+    # --- the steps ------------------------------------------------------------------------
+
+    def step_touch(self):
+        """A touch on anything that takes one in the top window."""
+        window = self.top_window()
+        if window is None:
+            return "no window"
+        entries = [w for w in window["widgets"] if w.get("enabled") and
+                   w["class"] in TOUCHABLE and w["w"] > 4 and w["h"] > 4 and
+                   w.get("text", "") not in LEFT_ALONE]
+        entries += [p for p in window.get("parts", []) if p.get("enabled")]
+        if window.get("title") == "Shutdown":
+            entries = [w for w in entries if w.get("text") == "Cancel"]
+        if not entries:
+            return self.step_key()
+        entry = self.random.choice(entries)
+        if (window.get("title") == "Job Screen" and entry.get("name") == "SetupButton"):
+            self.lock_closes()
+        if entry.get("name") == "StartStopPanel" and entry.get("text", "").startswith("Start"):
+            self.cycle_starts(window)
+        self.touch(window, entry)
+        label = entry.get("name") or entry.get("text") or entry.get("class", "?")
+        return f"touch {label!r} ({entry.get('kind') or entry.get('class')}) in {window.get('title')!r}"
+
+    def step_key(self):
+        keysym = self.random.choice(("Escape", "Return", "Up", "Down", "Left", "Right", "Tab",
+                                     "0", "1", "5", "9", "minus", "plus", "period"))
+        window = self.top_window()
+        self.key(keysym, window)
+        return f"key {keysym} in {window.get('title') if window else None!r}"
+
+    def step_job(self):
+        """A job number typed into the job-number field (or by the keypad) and Enter."""
+        main = self.main_window()
+        if self.modal_window() is not None or main is None or main.get("title") != "Job Screen":
+            return self.step_touch()
+        field = self.widget(main, "JobNumberEdit")
+        if field is None or not field.get("enabled"):
+            return self.step_touch()
+        job = self.random.choice(KNOWN_JOBS + KNOWN_JOBS + (UNKNOWN_JOB,))
+        by_keypad = self.random.random() < 0.3
+        self.touch(main, field)
+        # What stands in the field goes first, as an operator clears it before a new number.
+        clear = self.widget(main, "KeyClear")
+        if clear is not None:
+            self.touch(main, clear)
+        if by_keypad:
+            for digit in job:
+                key = self.widget(main, "Key" + digit)
+                if key is not None:
+                    self.touch(main, key)
+                    time.sleep(DIGIT_GAP_S)
+            enter = self.widget(main, "KeyEnter")
+            if enter is not None:
+                self.touch(main, enter)
+        else:
+            self.type_digits(job, main)
+            self.key("Return", main)
+        during = self.cycle_running()
+        if job in KNOWN_JOBS and not during:
+            # A known job loads from the jobs folder: the field shows it once the job is
+            # converted, or a box says why not.
+            def loaded_or_told():
+                self.read_map(fresh=True)
+                return (self.modal_window() is not None or
+                        (self.widget_text("Job Screen", "JobNumberEdit") or "").strip() == job)
+            eventually(loaded_or_told, 30, 0.1)
+            self.last_typed_job = job
+        return (f"job {job} by {'keypad' if by_keypad else 'keyboard'}"
+                f"{' during a cycle' if during else ''}")
+
+    def step_start(self):
+        main = self.main_window()
+        if self.modal_window() is not None or main is None or main.get("title") != "Job Screen":
+            return self.step_touch()
+        start = self.widget(main, "StartStopPanel")
+        if start is None or not start.get("enabled"):
+            return self.step_touch()
+        if start.get("text", "").startswith("Start"):
+            self.cycle_starts(main)
+        self.touch(main, start)
+        return f"touch {start.get('text')!r}"
+
+    def step_code(self):
+        """The access code, right or wrong, by keyboard or by the dialog's keypad, when the lock
+        asks for it; otherwise a touch."""
+        window = self.top_window()
+        if window is None or "Password" not in window.get("title", ""):
+            return self.step_touch()
+        right = self.random.random() < 0.7
+        code = ACCESS_CODE if right else WRONG_CODE
+        by_keypad = self.random.random() < 0.4 and self.widget(window, "Key0") is not None
+        if by_keypad:
+            for digit in code:
+                self.touch(window, self.widget(window, "Key" + digit))
+                time.sleep(DIGIT_GAP_S)
+            enter = self.widget(window, "KeyEnter")
+            if enter is not None:
+                self.touch(window, enter)
+        else:
+            self.type_digits(code, window)
+            self.key("Return", window)
+        if right:
+            self.unlocked = True
+        return f"access code {'right' if right else 'wrong'} by {'keypad' if by_keypad else 'keyboard'}"
+
+    def step_lens(self):
+        """plcsim's chuck emptied, or the demo lens put back, while no cycle runs."""
+        if self.cycle_running():
+            return self.step_wait()
+        if self.random.random() < 0.5:
+            element = '<Workpiece kind="none"/>'
+        else:
+            element = '<Workpiece kind="lens" front-radius="88.33" back-radius="132.5" ct="5"/>'
+        reply = plcsim_control.send(self.control_port, element)
+        return f"plcsim {element} -> {reply.strip()[:40]}"
+
+    def step_fault(self):
+        """A PLC error raised by the machine now and then (plcsim's control port), as a fault of
+        the machine's own would come: the program says it in a box and Reset brings the machine
+        back."""
+        element = '<Fault kind="plc-error" number="1002" source="5" text="lab day"/>'
+        reply = plcsim_control.send(self.control_port, element)
+        return f"plcsim {element} -> {reply.strip()[:40]}"
+
+    def step_shutdown(self):
+        """The shutdown request another program of the operator's sends, at any moment; then the
+        run command again (plcsim and Tarvo on the same data folder)."""
+        running = self.cycle_running()
+        self.shutting_down = True
+        subprocess.run([sys.executable, os.path.join(self.args.source, "scripts",
+                                                     "shutdown_request.py"), self.folder])
+        try:
+            status = self.tarvo.wait(WAIT_S)
+        except subprocess.TimeoutExpired:
+            return "shutdown request: Tarvo did not end"
+        self.after_restart()
+        self.boot()
+        return f"shutdown request{' during a cycle' if running else ''}: ended with {status}, " \
+               "started again"
+
+    def step_power_cut(self):
+        """Tarvo and plcsim killed at once, as a power cut ends them; then the run command
+        again."""
+        running = self.cycle_running()
+        self.shutting_down = True
+        for process in (self.tarvo, self.plcsim):
+            process.kill()
+            process.wait()
+        self.after_restart()
+        self.boot()
+        return f"power cut{' during a cycle' if running else ''}, started again"
+
+    def after_restart(self):
+        """What the day knew of the program's state before it ended."""
+        self.shutting_down = False
+        self.unlocked = False
+        for cycle in self.cycles:
+            cycle.ended = True
+        self.steps_since_cycle = 0
+
+    def step_wait(self):
+        seconds = self.random.choice((0.5, 1, 2, 4))
+        time.sleep(seconds)
+        return f"wait {seconds} s"
+
+    def step_leave(self):
+        """Every dialog left: Escape, then the ways out it shows; a dialog that stays after all
+        of them breaks a rule (busy boxes are waited for)."""
+        for _ in range(6):
+            window = self.modal_window()
+            if window is None:
+                self.stuck_dialog = None
+                return "leave: no dialog"
+            title = window.get("title", "")
+            if any(busy in title for busy in BUSY_TITLES):
+                eventually(lambda: self.read_map(fresh=True) and self.modal_window() is None, 120, 0.5)
+                continue
+            self.key("Escape", window)
+            self.settle()
+            if self.modal_window() is None or self.modal_window().get("title") != title:
+                continue
+            ways = [w for w in window["widgets"] if w["class"] == "QPushButton" and
+                    w.get("enabled") and w.get("text") in WAYS_OUT]
+            ways.sort(key=lambda w: WAYS_OUT.index(w.get("text")))
+            if ways:
+                self.touch(window, ways[0])
+                self.settle()
+        window = self.modal_window()
+        self.stuck_dialog = window.get("title") if window is not None else None
+        return f"leave: {self.stuck_dialog or 'done'}"
+
+    STEPS = (("touch", 40), ("key", 12), ("job", 10), ("start", 8), ("code", 8),
+             ("lens", 3), ("fault", 1), ("wait", 6), ("leave", 6), ("shutdown", 1),
+             ("power_cut", 1))
+
+    def choose(self):
+        names = [name for name, _ in self.STEPS]
+        weights = [weight for _, weight in self.STEPS]
+        if self.top_window() and "Password" in self.top_window().get("title", ""):
+            return self.random.choices(("code", "key", "touch"), (6, 2, 2))[0]
+        return self.random.choices(names, weights)[0]
+
+    # --- what the rules read --------------------------------------------------------------
+
+    def cycle_starts(self, main):
+        job = (self.widget(main, "JobNumberEdit") or {}).get("text", "")
+        eye = (self.widget(main, "EyeEdit") or {}).get("text", "")
+        self.cycles.append(Cycle(job.strip(), eye, self.step_index))
+
+    def cycle_running(self):
+        start = self.widget_text("Job Screen", "StartStopPanel")
+        return start is not None and not start.startswith("Start")
+
+    def ended_cycles(self):
+        """The cycles that ended since the last look (each is checked once)."""
+        if self.cycle_running():
+            return []
+        ended = [cycle for cycle in self.cycles if not cycle.ended]
+        for cycle in ended:
+            cycle.ended = True
+        if ended:
+            self.steps_since_cycle = 0
+        return ended
+
+    def setup_must_hold(self):
+        """Whether setup/ must be as the snapshot says: not while the lock is open or a cycle
+        runs; a cycle's end books its counts and may save the machine's files a moment after its
+        Start button is back, so the snapshot is taken again two steps after it."""
+        if self.unlocked or self.cycle_running() or any(not c.ended for c in self.cycles):
+            return False
+        if self.steps_since_cycle is not None:
+            self.steps_since_cycle += 1
+            if self.steps_since_cycle < 3:
+                return False
+            self.steps_since_cycle = None
+            self.setup = labday_rules.setup_snapshot(self.folder)
+        return True
+
+    def lock_closes(self):
+        """The job screen's Setup button closes the lock again (the next guarded screen asks
+        anew): what the open lock let change is written by then, so the snapshot starts again."""
+        if self.unlocked:
+            self.settle()
+            self.unlocked = False
+            self.setup = labday_rules.setup_snapshot(self.folder)
+
+    def calibration_started_while_locked(self):
+        return False
+
+    def mark_logs(self):
+        self.log_marks = {}
+        for name in os.listdir(os.path.join(self.folder, "logs")):
+            path = os.path.join(self.folder, "logs", name)
+            try:
+                self.log_marks[path] = os.path.getsize(path)
+            except OSError:
+                pass
+
+    def read_new_log_lines(self):
+        lines = []
+        for name in os.listdir(os.path.join(self.folder, "logs")):
+            path = os.path.join(self.folder, "logs", name)
+            try:
+                with open(path, "rb") as log:
+                    log.seek(self.log_marks.get(path, 0))
+                    lines += log.read().decode(errors="replace").splitlines()
+            except OSError:
+                pass
+        return lines
+
+    def new_log_lines(self):
+        return self.step_lines
+
+    def new_errors(self):
+        return []
+
+    def was_shown(self, number, text):
+        return True
+
+    def tarvo_output(self):
+        self.output_file.flush()
+        with open(os.path.join(self.output, "tarvo-output.txt"), errors="replace") as output:
+            return output.read()
+
+    # --- the day --------------------------------------------------------------------------
+
+    def log_step(self, text):
+        line = f"{self.step_index:4d} {time.monotonic() - self.started:8.2f}s {text}"
+        self.steps.append(line)
+        with open(os.path.join(self.output, "steps.txt"), "a") as steps:
+            steps.write(line + "\n")
+        print(line, flush=True)
+
+    def run(self, count):
+        for self.step_index in range(1, count + 1):
+            self.read_map()
+            self.seen_texts = []
+            step = self.choose()
+            text = getattr(self, "step_" + step)()
+            self.settle()
+            if any(t == "Job Number Mismatch" for t in self.seen_texts):
+                for cycle in self.cycles:
+                    if not cycle.ended:
+                        cycle.asked = True
+            self.step_lines = self.read_new_log_lines()
+            self.mark_logs()
+            self.log_step(text)
+            broken = labday_rules.broken_rule(self, self.args.skip)
+            self.last_typed_job = None
+            if broken:
+                self.broke(*broken)
+                return 1
+        self.step_index += 1
+        self.log_step(self.step_leave())
+        return self.shut_down()
+
+    def shut_down(self):
+        """The shutdown request, once no cycle runs: Tarvo ends with status 0 and, built with
+        the leak check, reports no leak."""
+        eventually(lambda: self.read_map(fresh=True) and not self.cycle_running(), WAIT_S, 0.5)
+        self.shutting_down = True
+        subprocess.run([sys.executable, os.path.join(self.args.source, "scripts",
+                                                     "shutdown_request.py"), self.folder])
+        try:
+            status = self.tarvo.wait(WAIT_S)
+        except subprocess.TimeoutExpired:
+            self.broke("rule_no_crash_and_no_false_error", "Tarvo did not end after the "
+                       "shutdown request")
+            return 1
+        self.log_step(f"shutdown request: Tarvo ended with {status}")
+        broken = labday_rules.rule_no_crash_and_no_false_error(self)
+        if status != 0 or broken:
+            self.broke("rule_no_crash_and_no_false_error", broken or f"Tarvo ended with {status}")
+            return 1
+        return 0
+
+    def broke(self, rule, how):
+        self.log_step(f"BROKEN {rule}: {how}")
+        with open(os.path.join(self.output, "broken.txt"), "w") as report:
+            report.write(f"seed {self.args.seed}\nstep {self.step_index}\n{rule}: {how}\n\n")
+            report.write("\n".join(self.steps) + "\n")
+        try:
+            x11.write_png(os.path.join(self.output, "broken.png"),
+                          x11.pixels(self.display, x11.root(self.display)))
+        except Exception as error:  # a screenshot is a help, never the result
+            print(f"no screenshot: {error}", file=sys.stderr)
+        kept = os.path.join(self.output, "run-folder")
+        shutil.rmtree(kept, ignore_errors=True)
+        shutil.copytree(self.folder, kept, symlinks=True, ignore_dangling_symlinks=True,
+                        ignore=shutil.ignore_patterns("*.sock", "simtime.page"))
+        print(f"FAILED: seed {self.args.seed}, step {self.step_index}: {rule}: {how}",
+              file=sys.stderr)
+
+    def end(self):
+        for process in (self.tarvo, self.plcsim):
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait()
+
+
+def main():
+    import argparse
+    import tempfile
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--seed", type=int, required=True)
+    parser.add_argument("--steps", type=int, default=120)
+    parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
+    parser.add_argument("--skip", action="append", default=[], metavar="RULE",
+                        help="a rule not checked (to look past a known fault)")
+    args = parser.parse_args()
+    args.bin, args.source, args.output = (os.path.abspath(path) for path in
+                                          (args.bin, args.source, args.output))
+    if args.simtime_page:
+        args.simtime_page = os.path.abspath(args.simtime_page)
+    os.makedirs(args.output, exist_ok=True)
+    for old in ("steps.txt", "broken.txt", "broken.png"):
+        if os.path.exists(os.path.join(args.output, old)):
+            os.remove(os.path.join(args.output, old))
+    folder = tempfile.mkdtemp(prefix=f"labday-{args.seed}-")
+    day = LabDay(args, folder)
+    status = 1
+    try:
+        day.start()
+        day.log_step(f"seed {args.seed}: homed, the warm-up cancelled")
+        status = day.run(args.steps)
+    except RuntimeError as error:
+        day.broke("the rig", str(error))
+    except Exception:  # the driver's own fault: kept as a broken day, with its trace
+        import traceback
+        traceback.print_exc()
+        day.broke("the driver", traceback.format_exc().strip().splitlines()[-1])
+    finally:
+        day.end()
+        shutil.rmtree(folder, ignore_errors=True)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,233 @@
+"""The rules a lab day checks after every step (docs/testing.md, "A lab day"). Each rule is one
+function of the day's state that returns None when it holds, or a sentence saying how it broke.
+
+The day's state (`LabDay` in labday.py) gives: the data folder, Tarvo's and plcsim's processes
+and Tarvo's output file, the widget map of the step just made, the setup snapshot with whether it
+must still hold, and the cycles started with the job and eye the screen showed at their Start."""
+import hashlib
+import os
+import re
+import xml.etree.ElementTree as ElementTree
+
+# Texts no box may show: an error the program could not name is a refusal nobody can act on.
+UNNAMED_ERRORS = ("An unknown error has occurred", "An unknown cycle error has occurred")
+
+# What a sanitized program writes when it finds a fault (its report ends the program or not).
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "runtime error:", "WARNING: ThreadSanitizer",
+                     "ERROR: LeakSanitizer")
+
+
+def setup_snapshot(folder):
+    """Every file of the data folder's setup/ by its name, as its bytes' digest; optoparams.ini
+    without its [Versions] record, which the program writes once after a start."""
+    snapshot = {}
+    setup = os.path.join(folder, "setup")
+    for root, _, files in os.walk(setup):
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            try:
+                with open(path, "rb") as file:
+                    data = file.read()
+            except OSError:
+                continue
+            if name.lower() == "optoparams.ini":
+                data = without_versions(data)
+            snapshot[os.path.relpath(path, setup)] = SetupFile(data)
+    return snapshot
+
+
+class SetupFile:
+    """A setup file's bytes, compared by their digest; kept to show what changed."""
+
+    def __init__(self, data):
+        self.data = data
+        self.digest = hashlib.sha256(data).hexdigest()
+
+    def __eq__(self, other):
+        return isinstance(other, SetupFile) and other.digest == self.digest
+
+
+def setup_changes(before, after, name):
+    """A short unified diff of one setup file between two snapshots."""
+    import difflib
+    old = before[name].data.decode(errors="replace").splitlines() if name in before else []
+    new = after[name].data.decode(errors="replace").splitlines() if name in after else []
+    lines = list(difflib.unified_diff(old, new, "before/" + name, "after/" + name, n=1,
+                                      lineterm=""))
+    if not lines and name in before and name in after:
+        old_bytes, new_bytes = before[name].data, after[name].data
+        at = next((i for i, (a, b) in enumerate(zip(old_bytes, new_bytes)) if a != b),
+                  min(len(old_bytes), len(new_bytes)))
+        return (f"{name}: {len(old_bytes)} bytes before, {len(new_bytes)} after, first "
+                f"difference at byte {at}: {old_bytes[at - 20:at + 20]!r} -> "
+                f"{new_bytes[at - 20:at + 20]!r}")
+    return "\n".join(lines[:40])
+
+
+def without_versions(data):
+    lines = data.decode("utf-8", errors="replace").splitlines()
+    kept, inside = [], False
+    for line in lines:
+        if line.strip().startswith("["):
+            inside = line.strip().lower() == "[versions]"
+        # The record's place among the sections moves the blank line between two of them.
+        if not inside and line.strip():
+            kept.append(line)
+    return "\n".join(kept).encode()
+
+
+def rule_the_lens_cut_is_the_lens_asked_for(day):
+    """Each cycle that ended wrote its previous-job file for the job and the eye the screen showed
+    when Start was touched."""
+    for cycle in day.ended_cycles():
+        written = previous_job(day.folder, cycle)
+        if written is None:
+            continue  # a cycle stopped before it cut writes none
+        if cycle.asked:
+            continue  # the operator was asked, and chose the job the screen had loaded
+        job, eye = written
+        if job != cycle.job or eye != cycle.eye:
+            return (f"the cycle started on job {cycle.job!r}, eye {cycle.eye!r} wrote its "
+                    f"previous-job file for job {job!r}, eye {eye!r}")
+    return None
+
+
+def previous_job(folder, cycle):
+    """The job number and the active eye ("R" or "L") of the newest previous-job file written
+    since the cycle's Start, or None."""
+    found = None
+    root = os.path.join(folder, "previousjobs")
+    for name in os.listdir(root) if os.path.isdir(root) else []:
+        path = os.path.join(root, name)
+        try:
+            changed = os.stat(path).st_mtime
+        except OSError:
+            continue
+        if changed >= cycle.started_at and (found is None or changed > found[0]):
+            found = (changed, path)
+    if found is None:
+        return None
+    try:
+        tree = ElementTree.parse(found[1])
+    except (ElementTree.ParseError, OSError):
+        return (os.path.basename(found[1]), "unreadable")
+    eye = first_text(tree, "ActiveEye")
+    job = first_text(tree, "JobNumber") or first_text(tree, "Job") or \
+        os.path.splitext(os.path.basename(found[1]))[0]
+    return job, eye
+
+
+def first_text(tree, tag):
+    for element in tree.iter():
+        if element.tag.lower() == tag.lower() and element.text:
+            return element.text.strip()
+    return None
+
+
+def rule_nothing_is_written_that_nobody_changed(day):
+    """While the access code was not entered and no cycle ran since the snapshot, setup/ is byte
+    for byte what it was."""
+    if not day.setup_must_hold():
+        return None
+    now = setup_snapshot(day.folder)
+    changed = sorted(name for name in set(now) | set(day.setup)
+                     if now.get(name) != day.setup.get(name))
+    if changed:
+        shown = "\n".join(setup_changes(day.setup, now, name) for name in changed)
+        return "setup/ changed with no confirmed edit: " + ", ".join(changed) + "\n" + shown
+    return None
+
+
+def rule_a_guarded_action_needs_the_code(day):
+    """No guarded screen's change takes effect while the lock is closed: the setup files (which
+    every guarded screen's change writes) hold, and no calibration cycle starts."""
+    if day.unlocked or day.cycle_running():
+        return None
+    if day.calibration_started_while_locked():
+        return "a calibration started while the access lock was closed"
+    return None
+
+
+def rule_what_was_typed_is_what_is_stored(day):
+    """A job number typed and confirmed stands in the job-number field, or a box says why not."""
+    typed = day.last_typed_job
+    if typed is None or day.modal_window() is not None:
+        return None
+    shown = day.widget_text("Job Screen", "JobNumberEdit")
+    if shown is not None and shown.strip() not in (typed, ""):
+        return f"the job number {typed!r} was typed and confirmed, the field shows {shown!r}"
+    return None
+
+
+def rule_the_machine_comes_back(day):
+    """No box shows an error that names nothing, and every dialog can be left (checked by the
+    day's leave step, which reports here)."""
+    for window in day.windows():
+        texts = [window.get("title", "")] + [w.get("text", "") for w in window["widgets"]]
+        for text in texts:
+            for unnamed in UNNAMED_ERRORS:
+                if unnamed in text:
+                    return f"the box {window.get('title')!r} says {text!r}"
+    if day.stuck_dialog is not None:
+        return f"the dialog {day.stuck_dialog!r} could not be left by Escape or its buttons"
+    return None
+
+
+# Log lines that record a refusal or a lost link, and what the operator must then see somewhere
+# (a box or the status bar) while the step runs or at the step after it.
+REFUSALS_SAID = (
+    (r"Record refused at label", r"refused|record"),
+    (r"The PLC is not available", r"link|PLC|machine"),
+    (r"GCode file .* could not be written|No space left", r"disk|space|folder"),
+)
+
+
+def rule_every_refusal_is_said(day):
+    """Each refusal a log recorded during the step (the kinds of REFUSALS_SAID) was said where
+    the operator looks: in a box or the status bar shown since the step began."""
+    lines = day.new_log_lines()
+    for logged, said in REFUSALS_SAID:
+        hits = [line for line in lines if re.search(logged, line)]
+        if hits and not any(re.search(said, text, re.IGNORECASE) for text in day.texts_seen()):
+            return f"logged {hits[0].strip()!r} and said it nowhere"
+    return None
+
+
+def rule_no_crash_and_no_false_error(day):
+    """Tarvo and plcsim run (until the day shuts down), no sanitizer reported, and no [ERR] line
+    of the known kinds that follow a success."""
+    if day.tarvo.poll() is not None and not day.shutting_down:
+        return f"Tarvo ended with {day.tarvo.poll()}"
+    if day.plcsim.poll() is not None and not day.shutting_down:
+        return f"plcsim ended with {day.plcsim.poll()}"
+    output = day.tarvo_output()
+    for report in SANITIZER_REPORTS:
+        if report in output:
+            return f"Tarvo's output has a sanitizer report ({report!r})"
+    for line in day.new_log_lines():
+        if "[ERR]" in line and re.search(r"Timeout stopping", line):
+            return f"an error line for a stop that succeeded: {line.strip()!r}"
+    return None
+
+
+RULES = (
+    rule_the_lens_cut_is_the_lens_asked_for,
+    rule_nothing_is_written_that_nobody_changed,
+    rule_a_guarded_action_needs_the_code,
+    rule_what_was_typed_is_what_is_stored,
+    rule_the_machine_comes_back,
+    rule_every_refusal_is_said,
+    rule_no_crash_and_no_false_error,
+)
+
+
+def broken_rule(day, skipped=()):
+    """The first rule that does not hold, as (its name, how it broke), or None; the rules named
+    in skipped are not checked."""
+    for rule in RULES:
+        if rule.__name__ in skipped:
+            continue
+        broken = rule(day)
+        if broken:
+            return rule.__name__, broken
+    return None
