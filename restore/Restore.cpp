@@ -712,6 +712,90 @@ bool Extract(const std::string& archive, const std::string& root, std::string& e
     return false;
 }
 
+std::string Describe(const TRecovery& recovery) {
+    std::string text;
+    if (!recovery.rolledBack.empty()) {
+        text +=
+            "A restore that had ended during its renames was undone: its old files were put "
+            "back.\n";
+    }
+    if (!recovery.removed.empty()) {
+        text += "The files left by a restore that had ended were removed.\n";
+    }
+    for (const std::string& stage : recovery.kept) {
+        text += "A restore that had ended could not put every old file back; they are kept in " +
+                stage + ".\n";
+    }
+    return text;
+}
+
+std::string Describe(const std::string& archive, bool restored, const TOutcome& outcome,
+                     const std::string& error) {
+    std::string text = Describe(outcome.recovery);
+    const std::string name = fs::path(archive).filename().string();
+    if (restored) {
+        text += "The backup " + name + " was restored: " + std::to_string(outcome.restored.size()) +
+                " files put back.";
+        if (!outcome.leftOut.empty()) {
+            text += "\n" + std::to_string(outcome.leftOut.size()) +
+                    " files of it were left out (the logs and what no backup holds).";
+        }
+    } else if (outcome.partly) {
+        text += "The backup " + name + " was only partly restored: " + error + ".";
+    } else {
+        text += "The backup " + name + " was not restored: " + error + ".";
+    }
+    // One account of plain lines, whatever the archive's names held.
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\n') {
+            c = '?';
+        }
+    }
+    return text;
+}
+
+bool WriteReport(const std::string& dataFolder, const std::string& text) {
+    const TFd root(::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.Valid()) {
+        return false;
+    }
+    const std::vector<std::string> steps = Steps(kReportFile);
+    if (::mkdirat(root.Get(), steps.front().c_str(), 0755) != 0 && errno != EEXIST) {
+        return false;
+    }
+    const TFd folder = OpenBelow(root.Get(), steps, steps.size() - 1);
+    if (!folder.Valid()) {
+        return false;
+    }
+    const int fd = ::openat(folder.Get(), steps.back().c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+std::string TakeReport(const std::string& dataFolder) {
+    const TFd root(::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::vector<std::string> steps = Steps(kReportFile);
+    const TFd folder = root.Valid() ? OpenBelow(root.Get(), steps, steps.size() - 1) : TFd();
+    if (!folder.Valid()) {
+        return {};
+    }
+    const int fd = ::openat(folder.Get(), steps.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    // An account is a few lines; more is not the restore program's.
+    std::string text(4096, '\0');
+    const ssize_t got = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    ::unlinkat(folder.Get(), steps.back().c_str(), 0);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
+
 int WaitForInstanceLock(const std::string& dataFolder, unsigned timeoutMs) {
     const std::string path = (fs::path(dataFolder) / "Tarvo.lock").string();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -72,6 +72,22 @@ bool Extract(const std::string& archive, const std::string& root, std::string& e
 // instance lock held, so that no restore runs there.
 TRecovery Recover(const std::string& root);
 
+// The restore program's account of what it did, in the data folder, for the program's next start
+// to show and log (no backup takes it, no restore writes it).
+inline constexpr const char* kReportFile = "logs/restore.txt";
+
+// What a restore of `archive` did, in a sentence or two: "restored N files", or not restored and
+// why, or only partly; what an ended earlier restore left and what became of it.
+std::string Describe(const std::string& archive, bool restored, const TOutcome& outcome,
+                     const std::string& error);
+std::string Describe(const TRecovery& recovery);
+
+// Writes the account below the data folder (its "logs" folder made when missing); false when it
+// cannot be written.
+bool WriteReport(const std::string& dataFolder, const std::string& text);
+// The account the restore program left, removed as it is read; empty when there is none.
+std::string TakeReport(const std::string& dataFolder);
+
 // Takes the data folder's instance lock ("Tarvo.lock"), waiting up to `timeoutMs` on the program
 // clock for the program to end; answers the lock's descriptor (close-on-exec) or -1.
 int WaitForInstanceLock(const std::string& dataFolder, unsigned timeoutMs);
