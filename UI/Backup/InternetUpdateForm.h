@@ -4,8 +4,10 @@
 // hands the machine over to it; and it uploads a fresh system backup into the machine's own
 // folder on the server.
 //
-// Every transfer runs on a worker while the dialog keeps painting; the progress bar follows the
-// transfer at most ten times a second. The version files are fetched afresh into a folder of
+// Every transfer runs on a worker while the dialog keeps painting and, once it shows, takes
+// input: Close (Escape, the close box) cancels the transfer under way and closes the dialog. The
+// progress bar follows the transfer at most ten times a second. The version list is fetched once
+// the dialog shows; an empty list says why. The version files are fetched afresh into a folder of
 // their own and read there; an installer name the server gives is taken only as a plain file
 // name, and an installer runs only when its signature verifies against the maker's key. The
 // upload sends the archive the backup routine wrote, under that archive's own name.
@@ -105,6 +107,7 @@ public:
     const std::vector<FtpUpdateFileStruct>& Versions() const { return mVersions; }
     QListWidget* VersionList() const { return mVersionList; }
     QTextEdit* DescriptionEdit() const { return mDescription; }
+    QPushButton* CloseButton() const { return mCloseButton; }
     QProgressBar* ProgressBar() const { return mProgress; }
     QLabel* UploadCompleteLabel() const { return mUploadComplete; }
     bool IsDownloadConnected() const { return mDownloadConnected; }
@@ -124,6 +127,9 @@ private:
     // Runs `work` on a worker while the dialog keeps its events going; its buttons are disabled
     // meanwhile.
     void RunOnWorker(const std::function<void()>& work);
+    // Ends the transfers under way (Close, Escape or the close box while one runs); the dialog
+    // closes once the worker has returned, and no failure of theirs is reported.
+    void CancelTransfers();
     bool EnterMachineFolder(const std::string& folder);
     bool UploadBackupArchive();
     void ResetView();
@@ -147,6 +153,8 @@ private:
     std::function<void(const char* key)> mNotice;
     std::string mTempFolder;
     bool mBusy = false;
+    bool mCancelAsked = false;
+    bool mCloseAfterWork = false;
     uint32_t mLastProgress = 0;
     bool mProgressShown = false;
 

@@ -156,7 +156,41 @@ private slots:
         QVERIFY(form->ConnectDownload());
         form->RefreshVersions();
         QCOMPARE(form->VersionList()->count(), 0);
+        // The empty list says why.
+        QCOMPARE(form->DescriptionEdit()->toPlainText(),
+                 QString("The update server offers no version."));
         QVERIFY(!form->DownloadButtonClick());
+        QVERIFY(mErrors.codes.empty());
+    }
+
+    // A server that trickles its version files: the dialog takes the Close touch while the list
+    // is fetched, ends the transfer and closes, and reports no failure of the cancelled fetch.
+    void CloseCancelsAFetchThatTrickles() {
+        testsupport::LocalFtpServer trickling(
+            mRoot, std::vector<std::string>{"dl", kDownloadPassword, "up", kUploadPassword}, "",
+            {"--throttle", "50"});
+        QVERIFY(trickling.IsRunning());
+        WriteFile(Software("v1.xml"), VersionFile("3.1.0", std::string(20000, 'x'), "S.run"));
+        TUpdateServer server = Server();
+        server.port = trickling.GetPort();
+        TInternetUpdateForm form(nullptr);
+        form.SetServer(server);
+        form.SetMachine("1234", 0);
+        QVERIFY(form.ConnectDownload());
+        bool touched = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&form, &touched] {
+            NFtpDirectory* ftp = form.DownloadConnection();
+            if (!touched && ftp != nullptr && ftp->IsDownloading()) {
+                touched = true;
+                QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
+            }
+        });
+        watch.start();
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(touched && !form.isVisible(), testsupport::kGenerousRealMs);
+        QVERIFY(form.DownloadConnection() == nullptr);
         QVERIFY(mErrors.codes.empty());
     }
 
