@@ -199,9 +199,30 @@ bool TInternetUpdateForm::Connect(std::unique_ptr<NFtpDirectory>& connection, bo
                 mServer.host.c_str(), account, why.empty() ? "." : ": ", why.c_str());
     const int32_t number = connection->GetErrorCode() != 0 ? connection->GetErrorCode()
                                                            : NFtpDirectory::kErrorConnection;
+    const char* cause = CauseNotice(connection->GetFailureKind());
     Drop(connection, connected);
-    Report(number, __LINE__);
+    // A refused certificate or plain FTP is named, with the setting that changes it.
+    if (cause != nullptr && mNotice) {
+        Notice(cause);
+    } else {
+        Report(number, __LINE__);
+    }
     return false;
+}
+
+const char* TInternetUpdateForm::CauseNotice(NFtpDirectory::TFailure kind) {
+    switch (kind) {
+        case NFtpDirectory::TFailure::CertificateUntrusted:
+            return "MSG_UPDATE_CERTIFICATE_UNTRUSTED";
+        case NFtpDirectory::TFailure::CertificateExpired:
+            return "MSG_UPDATE_CERTIFICATE_EXPIRED";
+        case NFtpDirectory::TFailure::CertificateOtherName:
+            return "MSG_UPDATE_CERTIFICATE_OTHER_NAME";
+        case NFtpDirectory::TFailure::PlainRefused:
+            return "MSG_UPDATE_PLAIN_REFUSED";
+        default:
+            return nullptr;
+    }
 }
 
 void TInternetUpdateForm::Drop(std::unique_ptr<NFtpDirectory>& connection, bool& connected) {

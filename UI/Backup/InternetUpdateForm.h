@@ -23,9 +23,9 @@
 #include "UI/Items/Textitemunit.h"
 #include "UI/Settings/UpdateServer.h"
 #include "src/utils/core/NObserver.h"
+#include "src/utils/devices/NFtpDirectory.h"
 
 class CLanguage;
-class NFtpDirectory;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -73,7 +73,9 @@ public:
     // Ends the program after the hand-over to an installer.
     void SetQuit(std::function<void()> quit) { mQuit = std::move(quit); }
     // Tells the operator why an installer did not run: "MSG_PACKAGE_REFUSED" (its signature did
-    // not verify) or "MSG_INSTALLER_NOT_STARTED"; the keys of the opener's message boxes.
+    // not verify) or "MSG_INSTALLER_NOT_STARTED", and why a login failed where the cause is the
+    // server's certificate or plain FTP ("MSG_UPDATE_CERTIFICATE_UNTRUSTED", "..._EXPIRED",
+    // "..._OTHER_NAME", "MSG_UPDATE_PLAIN_REFUSED"); the keys of the opener's message boxes.
     void SetNotice(std::function<void(const char* key)> notice) { mNotice = std::move(notice); }
     // Where private folders are made (default: the data folder's "temp").
     void SetTempFolder(std::string folder) { mTempFolder = std::move(folder); }
@@ -130,6 +132,9 @@ private:
     // Ends the transfers under way (Close, Escape or the close box while one runs); the dialog
     // closes once the worker has returned, and no failure of theirs is reported.
     void CancelTransfers();
+    // The notice that names a failed login's cause, where one does ("MSG_UPDATE_..."); none
+    // for the rest, which the error catalogue's message covers.
+    static const char* CauseNotice(NFtpDirectory::TFailure kind);
     bool EnterMachineFolder(const std::string& folder);
     bool UploadBackupArchive();
     void ResetView();

@@ -214,15 +214,18 @@ int NFtpDirectory::OnProgress(void* user, curl_off_t /*downTotal*/, curl_off_t /
     return static_cast<NFtpDirectory*>(user)->mCancelled.load() ? 1 : 0;
 }
 
-std::string NFtpDirectory::Explain(int code) const {
+std::string NFtpDirectory::Explain(int code) {
     const auto result = static_cast<CURLcode>(code);
     const std::string where = mServer + ":" + std::to_string(mPort);
     const std::string detail =
         mCurl->mError[0] != '\0' ? mCurl->mError : curl_easy_strerror(result);
+    mFailureKind = TFailure::Other;
     if (result == CURLE_ABORTED_BY_CALLBACK && mCancelled.load()) {
+        mFailureKind = TFailure::Cancelled;
         return "Cancelled.";
     }
     if (result == CURLE_USE_SSL_FAILED) {
+        mFailureKind = TFailure::PlainRefused;
         return "The FTP server " + where +
                " offers no TLS, and plain FTP is not allowed (the setting UpdateServerPlainFtp=1 "
                "in Tarvo.ini allows it).";
@@ -236,14 +239,18 @@ std::string NFtpDirectory::Explain(int code) const {
         // OpenSSL's verify results: 9 not yet valid, 10 expired.
         std::string what;
         if (verify == 10 || lower.find("expired") != std::string::npos) {
+            mFailureKind = TFailure::CertificateExpired;
             what = "has expired";
         } else if (verify == 9 || lower.find("not yet valid") != std::string::npos) {
+            mFailureKind = TFailure::CertificateExpired;
             what = "is not valid yet";
         } else if (lower.find("subject name") != std::string::npos ||
                    lower.find("does not match") != std::string::npos ||
                    lower.find("hostname") != std::string::npos) {
+            mFailureKind = TFailure::CertificateOtherName;
             what = "is made out to another name than " + mServer;
         } else {
+            mFailureKind = TFailure::CertificateUntrusted;
             what = std::string("is not trusted (signed by no certificate of ") +
                    (mCaFile.empty() ? std::string("the system's") : mCaFile) +
                    "; the setting UpdateServerCaFile names the certificates to trust)";
@@ -251,6 +258,7 @@ std::string NFtpDirectory::Explain(int code) const {
         return "The TLS certificate of the FTP server " + where + " " + what + ": " + detail + ".";
     }
     if (result == CURLE_OPERATION_TIMEDOUT) {
+        mFailureKind = TFailure::TimedOut;
         return "The FTP server " + where + " took too long: " + detail + ".";
     }
     return "The FTP server " + where + ": " + detail + ".";
@@ -281,6 +289,7 @@ bool NFtpDirectory::Connect(const std::string& user, const std::string& password
                     mServer.c_str(), static_cast<unsigned>(mPort));
     }
     mFailure.clear();
+    mFailureKind = TFailure::None;
     const CURLcode result = curl_easy_perform(mCurl->mHandle);
     mConnected = result == CURLE_OK;
     if (!mConnected) {

@@ -59,8 +59,19 @@ public:
     // Ends the request under way (within a second) and every later one; safe from any thread.
     void Cancel() { mCancelled.store(true); }
     bool IsCancelled() const { return mCancelled.load(); }
-    // Why the last request failed, in a sentence (empty: none failed yet).
+    // Why the last request failed, in a sentence (empty: none failed yet), and its kind.
     std::string GetFailure() const { return mFailure; }
+    enum class TFailure {
+        None,
+        Other,
+        Cancelled,
+        TimedOut,
+        PlainRefused,
+        CertificateUntrusted,
+        CertificateExpired,
+        CertificateOtherName,
+    };
+    TFailure GetFailureKind() const { return mFailureKind; }
     // Logs in (active mode). On failure logs "Unable to open ftp connection." and sets 70000.
     bool Connect(const std::string& user, const std::string& password);
     // Changes the current remote folder: a relative path goes down from the current one, a
@@ -109,7 +120,8 @@ private:
     void PrepareRequest(const std::string& url);
     // Bounds the prepared request's whole time by the bytes it may carry.
     void Bound(int64_t bytes);
-    std::string Explain(int code) const;
+    // The failure's sentence, its kind set in mFailureKind.
+    std::string Explain(int code);
     static int OnProgress(void* user, int64_t downTotal, int64_t down, int64_t upTotal, int64_t up);
     void ReportOpenFailure();
     void ReportTransferFailure(const std::string& what);
@@ -130,6 +142,7 @@ private:
     int64_t mMinRate = kMinBytesPerSecond;
     std::atomic<bool> mCancelled{false};
     std::string mFailure;
+    TFailure mFailureKind = TFailure::None;
     std::unique_ptr<NCurl> mCurl;
     bool mConnected = false;
     std::vector<std::string> mFolders;
