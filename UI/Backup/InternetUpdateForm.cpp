@@ -276,7 +276,9 @@ void TInternetUpdateForm::RunOnWorker(const std::function<void()>& work) {
     if (mCancelAsked) {
         return;
     }
-    mBusy = true;
+    // Counted: a worker's wait may run another (a queued refresh), and the dialog is busy until
+    // the outermost has returned.
+    ++mBusy;
     const bool downloadEnabled = mDownloadButton->isEnabled();
     // Close stays: it cancels.
     for (QPushButton* button : {mDownloadButton, mUploadButton}) {
@@ -296,10 +298,12 @@ void TInternetUpdateForm::RunOnWorker(const std::function<void()>& work) {
     worker.join();
     // The last progress reported, now that no worker posts any more.
     QCoreApplication::sendPostedEvents(this);
+    if (--mBusy > 0) {
+        return;
+    }
     mDownloadButton->setEnabled(downloadEnabled);
     mUploadButton->setEnabled(true);
     mCloseButton->setEnabled(true);
-    mBusy = false;
     if (mCloseAfterWork) {
         mCloseAfterWork = false;
         QMetaObject::invokeMethod(
@@ -449,7 +453,7 @@ void TInternetUpdateForm::RefreshVersions() {
         NFtpDirectory* ftp = mDownload.get();
         const std::string before = ftp->GetFailure();
         RunOnWorker([ftp, &names] { names = ftp->FetchXmlFiles(); });
-        folder = mDownload->GetFetchFolder();
+        folder = ftp->GetFetchFolder();
         why = ftp->GetFailure() != before && !ftp->GetFailure().empty()
                   ? "The versions could not be fetched: " + ftp->GetFailure()
                   : "The update server offers no version.";

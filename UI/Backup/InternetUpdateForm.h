@@ -157,7 +157,8 @@ private:
     std::function<void()> mQuit;
     std::function<void(const char* key)> mNotice;
     std::string mTempFolder;
-    bool mBusy = false;
+    // The workers under way (one, or one within another's wait).
+    int mBusy = 0;
     bool mCancelAsked = false;
     bool mCloseAfterWork = false;
     uint32_t mLastProgress = 0;
