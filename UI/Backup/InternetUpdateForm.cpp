@@ -305,10 +305,23 @@ void TInternetUpdateForm::RunOnWorker(const std::function<void()>& work) {
     mUploadButton->setEnabled(true);
     mCloseButton->setEnabled(true);
     if (mCloseAfterWork) {
-        mCloseAfterWork = false;
         QMetaObject::invokeMethod(
-            this, [this] { CloseButtonClick(); }, Qt::QueuedConnection);
+            this, [this] { CloseAfterWork(); }, Qt::QueuedConnection);
     }
+}
+
+void TInternetUpdateForm::CloseAfterWork() {
+    if (mCloseAfterWork && mBusy == 0) {
+        mCloseAfterWork = false;
+        CloseButtonClick();
+    }
+}
+
+int TInternetUpdateForm::exec() {
+    const int result = QDialog::exec();
+    // A close asked for while a transfer ran ends here at the latest, once the worker is back.
+    CloseAfterWork();
+    return result;
 }
 
 void TInternetUpdateForm::CancelTransfers() {
@@ -322,6 +335,9 @@ void TInternetUpdateForm::CancelTransfers() {
             ftp->Cancel();
         }
     }
+    // The dialog goes at once; its connections go when the worker has returned.
+    setResult(QDialog::Rejected);
+    hide();
 }
 
 void TInternetUpdateForm::Update(NObservable* source, NHint /*hint*/) {

@@ -60,6 +60,8 @@ public:
 
     explicit TInternetUpdateForm(CLanguage* language, QWidget* owner = nullptr);
     ~TInternetUpdateForm() override;
+    // Shown modally; a Close while a transfer ran hides the dialog at once and ends here.
+    int exec() override;
 
     // Deployment values; set before ConnectDownload.
     void SetServer(const TUpdateServer& server) { mServer = server; }
@@ -132,6 +134,8 @@ private:
     // Ends the transfers under way (Close, Escape or the close box while one runs); the dialog
     // closes once the worker has returned, and no failure of theirs is reported.
     void CancelTransfers();
+    // Closes the dialog as Close does once no worker runs, if a close was asked for meanwhile.
+    void CloseAfterWork();
     // The notice that names a failed login's cause, where one does ("MSG_UPDATE_..."); none
     // for the rest, which the error catalogue's message covers.
     static const char* CauseNotice(NFtpDirectory::TFailure kind);

@@ -190,7 +190,9 @@ private slots:
         watch.start();
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(touched && !form.isVisible(), testsupport::kGenerousRealMs);
-        QVERIFY(form.DownloadConnection() == nullptr);
+        // The connection goes once the worker has returned.
+        QTRY_VERIFY_WITH_TIMEOUT(form.DownloadConnection() == nullptr,
+                                 testsupport::kGenerousRealMs);
         QVERIFY(mErrors.codes.empty());
     }
 
