@@ -4,12 +4,16 @@
 // The data folder holds set-up files, a log, a link to a folder outside it and a link to a file
 // outside it. Rules: nothing outside the data folder changes; a refused or failed restore leaves
 // the data folder byte for byte as it was; a successful one leaves exactly the old folder
-// overlaid with the entries it took, and it took every entry a backup holds.
+// overlaid with the entries it took, and it took every entry a backup holds. A restorable archive
+// (packed here undamaged, every entry a name a backup holds, plain, within the limits) is restored
+// into an empty data folder too, where none of its folders exist; a refusal's message never
+// carries a reason the system did not give ("Success").
 
 #include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -156,16 +160,54 @@ std::string EntryBytes(zip_t* zip, const std::string& name) {
     return bytes;
 }
 
+// Whether the packed archive is one a backup could be: every entry a name a backup holds, once,
+// none a link, none damaged (by its input), all within `maxBytes`.
+bool Restorable(const std::string& archive, const std::vector<TEntry>& entries, uint64_t maxBytes) {
+    for (const TEntry& entry : entries) {
+        if ((entry.flags & 6) != 0) {
+            return false;
+        }
+    }
+    int code = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+    if (zip == nullptr) {
+        return false;
+    }
+    bool restorable = true;
+    uint64_t total = 0;
+    std::map<std::string, int> names;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count && restorable; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* raw = zip_get_name(zip, index, ZIP_FL_ENC_RAW);
+        const std::string name = raw != nullptr ? raw : "";
+        const NBackupContents::TKind kind = NBackupContents::KindOf(name);
+        zip_stat_t info;
+        zip_stat_init(&info);
+        restorable = kind != NBackupContents::TKind::None && ++names[name] == 1 &&
+                     zip_stat_index(zip, index, 0, &info) == 0;
+        if (restorable && kind == NBackupContents::TKind::Restored) {
+            total += info.size;
+        }
+    }
+    zip_discard(zip);
+    return restorable && total <= maxBytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const std::string archive = fuzzsupport::PathIn("restore.zip");
+    std::vector<TEntry> entries;
     if ((data[0] & 1) == 0) {
         fuzzsupport::WriteFile(archive, fuzzsupport::Text(data + 1, size - 1));
-    } else if (!Pack(Entries(data + 1, size - 1), archive)) {
-        return 0;
+    } else {
+        entries = Entries(data + 1, size - 1);
+        if (!Pack(entries, archive)) {
+            return 0;
+        }
     }
     const fs::path run = fuzzsupport::PathIn("restore-run");
     MakeFolders(run);
@@ -195,6 +237,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return text;
         }(),
         "nothing outside the data folder changes");
+    fuzzsupport::Check(restored || error.find("Success") == std::string::npos,
+                       "a refusal names its true cause");
+    if ((data[0] & 1) != 0 && Restorable(archive, entries, limits.maxBytes)) {
+        // Into a new data folder: none of the archive's folders exist yet.
+        const fs::path empty = run / "empty";
+        fs::create_directories(empty);
+        std::string emptyError;
+        NRestore::TOutcome emptyOutcome;
+        const bool emptyRestored =
+            NRestore::Extract(archive, empty.string(), emptyError, limits, &emptyOutcome);
+        if (!emptyRestored) {
+            std::fprintf(stderr, "refused: %s\n", emptyError.c_str());
+        }
+        fuzzsupport::Check(
+            emptyRestored,
+            "a restorable archive is restored into a data folder without its folders");
+        std::error_code ec;
+        fs::remove_all(empty, ec);
+    }
     const TFiles after = Snapshot(run / "data", "");
     if (!restored) {
         fuzzsupport::Check(!error.empty(), "a refused restore says why");

@@ -9,10 +9,14 @@
 // entry is unpacked (at most its declared size, its checksum checked) into a folder of the
 // restore's own inside the data folder, and only when all are there are they renamed into
 // place, the old files set aside; a rename that fails puts the old files back. Nothing is
-// written through a link: a link, or a file where a folder belongs, on the way to an entry
-// refuses the archive.
+// written through a link: the folders are walked and the files renamed relative to folders opened
+// without following links, so a link, or a file where a folder belongs, on the way to an entry
+// refuses the archive, also one put there while the restore runs. A restore that was ended
+// (killed, the power lost) leaves its stage folder: the next restore, and the program's next
+// start, remove it, putting the old files back first where its renames had begun.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +33,19 @@ struct TLimits {
     uint64_t reserve = kFreeSpaceReserve;
     // The free space of the data folder's drive (none: the drive's own answer).
     std::optional<uint64_t> freeBytes;
+    // Called before the k-th entry is renamed into place (tests end a restore there).
+    std::function<void(size_t k)> placing;
+};
+
+// What was found of restores that had ended before they were done.
+struct TRecovery {
+    // Stages of restores ended before their renames (or after them), removed.
+    std::vector<std::string> removed;
+    // Stages of restores ended during their renames: the old files put back, then removed.
+    std::vector<std::string> rolledBack;
+    // Stages whose old files could not all be put back: kept, with those files.
+    std::vector<std::string> kept;
+    bool Any() const { return !removed.empty() || !rolledBack.empty() || !kept.empty(); }
 };
 
 struct TOutcome {
@@ -38,6 +55,8 @@ struct TOutcome {
     std::vector<std::string> leftOut;
     // A failure after the first file was replaced whose old files could not all be put back.
     bool partly = false;
+    // The ended restores cleared away first.
+    TRecovery recovery;
 };
 
 // Checks every entry's name and kind; false with the reason when one is refused or the archive
@@ -48,6 +67,26 @@ bool Check(const std::string& archive, std::string& error);
 // file could not be written: the folder is then as it was (unless `outcome.partly`).
 bool Extract(const std::string& archive, const std::string& root, std::string& error,
              const TLimits& limits = {}, TOutcome* outcome = nullptr);
+
+// Clears away what ended restores left below `root` (see TRecovery). Call with the data folder's
+// instance lock held, so that no restore runs there.
+TRecovery Recover(const std::string& root);
+
+// The restore program's account of what it did, in the data folder, for the program's next start
+// to show and log (no backup takes it, no restore writes it).
+inline constexpr const char* kReportFile = "logs/restore.txt";
+
+// What a restore of `archive` did, in a sentence or two: "restored N files", or not restored and
+// why, or only partly; what an ended earlier restore left and what became of it.
+std::string Describe(const std::string& archive, bool restored, const TOutcome& outcome,
+                     const std::string& error);
+std::string Describe(const TRecovery& recovery);
+
+// Writes the account below the data folder (its "logs" folder made when missing); false when it
+// cannot be written.
+bool WriteReport(const std::string& dataFolder, const std::string& text);
+// The account the restore program left, removed as it is read; empty when there is none.
+std::string TakeReport(const std::string& dataFolder);
 
 // Takes the data folder's instance lock ("Tarvo.lock"), waiting up to `timeoutMs` on the program
 // clock for the program to end; answers the lock's descriptor (close-on-exec) or -1.

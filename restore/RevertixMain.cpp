@@ -1,7 +1,9 @@
 // The restore program: Tarvo starts it in the data folder with a backup archive's path and ends.
 // It waits until Tarvo has let go of the data folder, unpacks the archive there and starts Tarvo
 // again (from its own folder) with "/restored". A refused archive, or one that fails on the way,
-// changes nothing, and Tarvo is started all the same, without "/restored".
+// changes nothing, and Tarvo is started all the same, without "/restored". What it did (restored,
+// or not and why, or partly) it leaves in the data folder's "logs/restore.txt", which Tarvo's next
+// start shows and logs.
 
 #include <limits.h>
 #include <unistd.h>
@@ -32,15 +34,13 @@ int main(int argc, char** argv) {
     std::string error;
     NRestore::TOutcome outcome;
     const bool restored = NRestore::Extract(argv[1], dataFolder, error, {}, &outcome);
-    if (restored) {
-        std::fprintf(stderr, "Restored %zu files of %s.\n", outcome.restored.size(), argv[1]);
-        for (const std::string& name : outcome.leftOut) {
-            std::fprintf(stderr, "Left out (no file a restore puts back): %s\n", name.c_str());
-        }
-    } else if (outcome.partly) {
-        std::fprintf(stderr, "%s; the backup was only partly restored.\n", error.c_str());
-    } else {
-        std::fprintf(stderr, "%s; the backup was not restored.\n", error.c_str());
+    const std::string report = NRestore::Describe(argv[1], restored, outcome, error);
+    std::fprintf(stderr, "%s\n", report.c_str());
+    for (const std::string& name : outcome.leftOut) {
+        std::fprintf(stderr, "Left out (no file a restore puts back): %s\n", name.c_str());
+    }
+    if (!NRestore::WriteReport(dataFolder, report)) {
+        std::fprintf(stderr, "Cannot write %s in %s.\n", NRestore::kReportFile, dataFolder.c_str());
     }
     ::close(lock);
     char self[PATH_MAX] = {};

@@ -638,13 +638,14 @@ int DcsHostLink::RequestJob(const std::optional<std::string>& job, intptr_t requ
     }
     const std::string temp = std::string(NFolders::kTemp) + "/";
     std::string jobPath, previousPath;
-    std::string safe;
-    const bool usable = job && DcsSanitizeFileName(*job, safe);
+    // The local job file is named as every file of a job number is: one number, one file.
+    const std::optional<std::string> jobName = job ? NUtils::JobFileName(*job) : std::nullopt;
+    const bool usable = jobName.has_value();
     if (usable) {
         const std::string jobsFolder = mContext.IsCycleLoopMode()
                                            ? std::string(NFolders::kLoopJobs)
                                            : FolderOf(settings.JobsFolder, "Jobs", NFolders::kJobs);
-        jobPath = mContext.DataPath(jobsFolder + "/" + safe + ".job");
+        jobPath = mContext.DataPath(jobsFolder + "/" + *jobName);
     }
     // The previous-job file is named as the job screen writes it: one number, one file.
     const std::optional<std::string> previousName =

@@ -30,6 +30,9 @@ struct TStartupOptions {
     TProgramSettings Settings;
     // "/restored": the tools step records the spindle empty, once.
     bool Restored = false;
+    // What the restore program (and the clearing away of an ended restore) did, told to the
+    // operator in a box once the main screen shows (empty: nothing to tell).
+    std::string RestoreReport;
     // The shipped setup files copied into a data folder that lacks them (empty: none).
     std::string ShippedSetupFolder;
     // Shows the boxes; must outlive the objects.

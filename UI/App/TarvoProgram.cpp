@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -43,6 +44,7 @@
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Shutdownunit.h"
 #include "errors/NErrorHandler.h"
+#include "restore/Restore.h"
 #include "src/cycles/NCycle.h"
 #include "src/graphics/view/NGScene.h"
 #include "src/machine/model/NMachine.h"
@@ -295,6 +297,16 @@ int RunMainScreens(TProgramObjects& program, TSplashForm& splash, const std::str
     main->show();
     main->activateWindow();
     NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
+    const std::string restoreReport = program.GetOptions().RestoreReport;
+    if (!restoreReport.empty()) {
+        QMetaObject::invokeMethod(
+            main,
+            [&messages, restoreReport] {
+                messages.Show("Restore System", restoreReport,
+                              NMessageBox::kOk | NMessageBox::kIconInformation);
+            },
+            Qt::QueuedConnection);
+    }
     const int status = QApplication::exec();
     if (monitor != nullptr) {
         monitor->SetProbeCalibrationDue(nullptr);
@@ -345,6 +357,15 @@ int TarvoMain(int argc, char** argv) {
         std::cerr << "Tarvo is already running in " << dataFolder << "\n";
         return 0;
     }
+    // What a restore did, told once: the restore program's account, and what an ended restore
+    // left (the lock is held, so no restore runs here now).
+    const std::string restoreReport =
+        NRestore::Describe(NRestore::Recover(dataFolder)) + NRestore::TakeReport(dataFolder);
+    if (!restoreReport.empty()) {
+        std::string line = restoreReport;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        NLog::Write(kProgramLog, NLogCategory::Sys, 2, "Restore: %s", line.c_str());
+    }
     std::vector<std::string> arguments(argv, argv + argc);
     TSwitches::Program() = TSwitches::Parse(arguments);
     TBlankForm::SetCanMinimize(TSwitches::Program().CanMinimize);
@@ -368,6 +389,7 @@ int TarvoMain(int argc, char** argv) {
         options.Settings = TProgramSettings::Read(dataFolder);
         options.ShippedSetupFolder = options.Settings.ShippedSetup;
         options.Restored = TSwitches::Program().Restored;
+        options.RestoreReport = restoreReport;
         options.Messages = &messages;
         TProgramObjects program(options);
         {

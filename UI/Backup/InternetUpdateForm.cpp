@@ -154,6 +154,10 @@ void TInternetUpdateForm::RegisterTexts() {
 }
 
 void TInternetUpdateForm::Report(int32_t number, int line) {
+    // A transfer the operator cancelled failed as asked.
+    if (mCancelAsked) {
+        return;
+    }
     NProgramErrors::Report(number, 0, kErrorSource, line);
 }
 
@@ -189,14 +193,36 @@ bool TInternetUpdateForm::Connect(std::unique_ptr<NFtpDirectory>& connection, bo
                     mServer.host.c_str(), account);
         return true;
     }
+    const std::string why = connection->GetFailure();
     NLog::Write(UpdateLog(), NLogCategory::Ui, kFailure,
-                "Could not log in to the update server %s with the %s account.",
-                mServer.host.c_str(), account);
+                "Could not log in to the update server %s with the %s account%s%s",
+                mServer.host.c_str(), account, why.empty() ? "." : ": ", why.c_str());
     const int32_t number = connection->GetErrorCode() != 0 ? connection->GetErrorCode()
                                                            : NFtpDirectory::kErrorConnection;
+    const char* cause = CauseNotice(connection->GetFailureKind());
     Drop(connection, connected);
-    Report(number, __LINE__);
+    // A refused certificate or plain FTP is named, with the setting that changes it.
+    if (cause != nullptr && mNotice) {
+        Notice(cause);
+    } else {
+        Report(number, __LINE__);
+    }
     return false;
+}
+
+const char* TInternetUpdateForm::CauseNotice(NFtpDirectory::TFailure kind) {
+    switch (kind) {
+        case NFtpDirectory::TFailure::CertificateUntrusted:
+            return "MSG_UPDATE_CERTIFICATE_UNTRUSTED";
+        case NFtpDirectory::TFailure::CertificateExpired:
+            return "MSG_UPDATE_CERTIFICATE_EXPIRED";
+        case NFtpDirectory::TFailure::CertificateOtherName:
+            return "MSG_UPDATE_CERTIFICATE_OTHER_NAME";
+        case NFtpDirectory::TFailure::PlainRefused:
+            return "MSG_UPDATE_PLAIN_REFUSED";
+        default:
+            return nullptr;
+    }
 }
 
 void TInternetUpdateForm::Drop(std::unique_ptr<NFtpDirectory>& connection, bool& connected) {
@@ -247,9 +273,15 @@ bool TInternetUpdateForm::ConnectUpload() {
 // ---------------------------------------------------------------- the worker and progress
 
 void TInternetUpdateForm::RunOnWorker(const std::function<void()>& work) {
-    mBusy = true;
+    if (mCancelAsked) {
+        return;
+    }
+    // Counted: a worker's wait may run another (a queued refresh), and the dialog is busy until
+    // the outermost has returned.
+    ++mBusy;
     const bool downloadEnabled = mDownloadButton->isEnabled();
-    for (QPushButton* button : {mDownloadButton, mUploadButton, mCloseButton}) {
+    // Close stays: it cancels.
+    for (QPushButton* button : {mDownloadButton, mUploadButton}) {
         button->setEnabled(false);
     }
     mLastProgress = GetMilliseconds();
@@ -260,14 +292,52 @@ void TInternetUpdateForm::RunOnWorker(const std::function<void()>& work) {
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Once the dialog shows (modal) it takes input, so that Close cancels; before (the login
+    // from the setup screen, bounded by the login's time-outs) the screens behind it take none.
+    loop.exec(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker.join();
     // The last progress reported, now that no worker posts any more.
     QCoreApplication::sendPostedEvents(this);
+    if (--mBusy > 0) {
+        return;
+    }
     mDownloadButton->setEnabled(downloadEnabled);
     mUploadButton->setEnabled(true);
     mCloseButton->setEnabled(true);
-    mBusy = false;
+    if (mCloseAfterWork) {
+        QMetaObject::invokeMethod(
+            this, [this] { CloseAfterWork(); }, Qt::QueuedConnection);
+    }
+}
+
+void TInternetUpdateForm::CloseAfterWork() {
+    if (mCloseAfterWork && mBusy == 0) {
+        mCloseAfterWork = false;
+        CloseButtonClick();
+    }
+}
+
+int TInternetUpdateForm::exec() {
+    const int result = QDialog::exec();
+    // A close asked for while a transfer ran ends here at the latest, once the worker is back.
+    CloseAfterWork();
+    return result;
+}
+
+void TInternetUpdateForm::CancelTransfers() {
+    if (!mCancelAsked) {
+        NLog::Write(UpdateLog(), NLogCategory::Ui, kInfo, "The transfer was cancelled.");
+    }
+    mCancelAsked = true;
+    mCloseAfterWork = true;
+    for (NFtpDirectory* ftp : {mDownload.get(), mUpload.get()}) {
+        if (ftp != nullptr) {
+            ftp->Cancel();
+        }
+    }
+    // The dialog goes at once; its connections go when the worker has returned.
+    setResult(QDialog::Rejected);
+    hide();
 }
 
 void TInternetUpdateForm::Update(NObservable* source, NHint /*hint*/) {
@@ -311,12 +381,22 @@ void TInternetUpdateForm::showEvent(QShowEvent* event) {
     // A translated label wider than its place takes a smaller font.
     CLanguage::FitCaptions(mItems);
     QDialog::showEvent(event);
-    RefreshVersions();
+    // Fetched once the dialog is on the screen, so that Close can cancel it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible() && !mCancelAsked) {
+                RefreshVersions();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TInternetUpdateForm::closeEvent(QCloseEvent* event) {
-    // Not while a transfer runs: the worker holds the connection.
+    // Not while a transfer runs (the worker holds the connection): it is cancelled, and the
+    // dialog closes when the worker has returned.
     if (mBusy) {
+        CancelTransfers();
         event->ignore();
         return;
     }
@@ -325,10 +405,13 @@ void TInternetUpdateForm::closeEvent(QCloseEvent* event) {
 
 void TInternetUpdateForm::done(int result) {
     if (mBusy) {
+        CancelTransfers();
         return;
     }
     ResetView();
     mBackupRoutine = nullptr;
+    mCancelAsked = false;
+    mCloseAfterWork = false;
     QDialog::done(result);
 }
 
@@ -342,6 +425,10 @@ void TInternetUpdateForm::ResetView() {
 }
 
 void TInternetUpdateForm::CloseButtonClick() {
+    if (mBusy) {
+        CancelTransfers();
+        return;
+    }
     Drop(mDownload, mDownloadConnected);
     Drop(mUpload, mUploadConnected);
     reject();
@@ -376,10 +463,16 @@ void TInternetUpdateForm::SortVersions(std::vector<FtpUpdateFileStruct>& version
 void TInternetUpdateForm::RefreshVersions() {
     std::vector<std::string> names;
     std::string folder;
+    // Why the list is empty, shown in the description when it is.
+    std::string why = "Not connected to the update server.";
     if (mDownload != nullptr && mDownloadConnected) {
         NFtpDirectory* ftp = mDownload.get();
+        const std::string before = ftp->GetFailure();
         RunOnWorker([ftp, &names] { names = ftp->FetchXmlFiles(); });
-        folder = mDownload->GetFetchFolder();
+        folder = ftp->GetFetchFolder();
+        why = ftp->GetFailure() != before && !ftp->GetFailure().empty()
+                  ? "The versions could not be fetched: " + ftp->GetFailure()
+                  : "The update server offers no version.";
         // The bar follows the installer's download and the backup's upload, not the version
         // files'.
         mProgress->setValue(0);
@@ -413,6 +506,10 @@ void TInternetUpdateForm::RefreshVersions() {
     mDescription->clear();
     for (const FtpUpdateFileStruct& entry : mVersions) {
         mVersionList->addItem(Text(entry.Version));
+    }
+    if (mVersions.empty()) {
+        NLog::Write(UpdateLog(), NLogCategory::Ui, kFailure, "No version listed: %s", why.c_str());
+        mDescription->setPlainText(Text(why));
     }
 }
 
@@ -472,6 +569,11 @@ bool TInternetUpdateForm::DownloadButtonClick() {
     });
     NPackage::TStaged staged;
     std::string error;
+    if (mCancelAsked) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        return false;
+    }
     if (downloaded) {
         staged = NPackage::Stage(package, (fs::path(mTempFolder) / "update").string(), mPackageKey,
                                  error);
@@ -542,7 +644,11 @@ bool TInternetUpdateForm::UploadButtonClick() {
     }
     const std::string folder = "SN" + mSerial;
     bool uploaded = false;
-    if (!EnterMachineFolder(folder)) {
+    const bool entered = EnterMachineFolder(folder);
+    if (mCancelAsked) {
+        return false;
+    }
+    if (!entered) {
         NLog::Write(UpdateLog(), NLogCategory::Ui, kFailure,
                     "The folder %s/%s/%s could not be entered or made on the update server.",
                     kRootFolder, folder.c_str(), kBackupsFolder);
@@ -555,12 +661,17 @@ bool TInternetUpdateForm::UploadButtonClick() {
     }
     // Back to the root folder, by its name.
     NFtpDirectory* ftp = mUpload.get();
-    RunOnWorker([ftp] { ftp->SetDirectory(std::string("/") + kRootFolder); });
+    if (ftp != nullptr) {
+        RunOnWorker([ftp] { ftp->SetDirectory(std::string("/") + kRootFolder); });
+    }
     return uploaded;
 }
 
 bool TInternetUpdateForm::UploadBackupArchive() {
     const std::string archive = mBackupRoutine ? mBackupRoutine() : std::string();
+    if (mCancelAsked || mUpload == nullptr) {
+        return false;
+    }
     const std::string name = fs::path(archive).filename().string();
     if (archive.empty() || !NBackup::IsArchiveName(name)) {
         NLog::Write(UpdateLog(), NLogCategory::Ui, kFailure, "No backup archive to upload%s%s.",

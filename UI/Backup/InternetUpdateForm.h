@@ -4,8 +4,10 @@
 // hands the machine over to it; and it uploads a fresh system backup into the machine's own
 // folder on the server.
 //
-// Every transfer runs on a worker while the dialog keeps painting; the progress bar follows the
-// transfer at most ten times a second. The version files are fetched afresh into a folder of
+// Every transfer runs on a worker while the dialog keeps painting and, once it shows, takes
+// input: Close (Escape, the close box) cancels the transfer under way and closes the dialog. The
+// progress bar follows the transfer at most ten times a second. The version list is fetched once
+// the dialog shows; an empty list says why. The version files are fetched afresh into a folder of
 // their own and read there; an installer name the server gives is taken only as a plain file
 // name, and an installer runs only when its signature verifies against the maker's key. The
 // upload sends the archive the backup routine wrote, under that archive's own name.
@@ -21,9 +23,9 @@
 #include "UI/Items/Textitemunit.h"
 #include "UI/Settings/UpdateServer.h"
 #include "src/utils/core/NObserver.h"
+#include "src/utils/devices/NFtpDirectory.h"
 
 class CLanguage;
-class NFtpDirectory;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -58,6 +60,8 @@ public:
 
     explicit TInternetUpdateForm(CLanguage* language, QWidget* owner = nullptr);
     ~TInternetUpdateForm() override;
+    // Shown modally; a Close while a transfer ran hides the dialog at once and ends here.
+    int exec() override;
 
     // Deployment values; set before ConnectDownload.
     void SetServer(const TUpdateServer& server) { mServer = server; }
@@ -71,7 +75,9 @@ public:
     // Ends the program after the hand-over to an installer.
     void SetQuit(std::function<void()> quit) { mQuit = std::move(quit); }
     // Tells the operator why an installer did not run: "MSG_PACKAGE_REFUSED" (its signature did
-    // not verify) or "MSG_INSTALLER_NOT_STARTED"; the keys of the opener's message boxes.
+    // not verify) or "MSG_INSTALLER_NOT_STARTED", and why a login failed where the cause is the
+    // server's certificate or plain FTP ("MSG_UPDATE_CERTIFICATE_UNTRUSTED", "..._EXPIRED",
+    // "..._OTHER_NAME", "MSG_UPDATE_PLAIN_REFUSED"); the keys of the opener's message boxes.
     void SetNotice(std::function<void(const char* key)> notice) { mNotice = std::move(notice); }
     // Where private folders are made (default: the data folder's "temp").
     void SetTempFolder(std::string folder) { mTempFolder = std::move(folder); }
@@ -105,6 +111,7 @@ public:
     const std::vector<FtpUpdateFileStruct>& Versions() const { return mVersions; }
     QListWidget* VersionList() const { return mVersionList; }
     QTextEdit* DescriptionEdit() const { return mDescription; }
+    QPushButton* CloseButton() const { return mCloseButton; }
     QProgressBar* ProgressBar() const { return mProgress; }
     QLabel* UploadCompleteLabel() const { return mUploadComplete; }
     bool IsDownloadConnected() const { return mDownloadConnected; }
@@ -124,6 +131,14 @@ private:
     // Runs `work` on a worker while the dialog keeps its events going; its buttons are disabled
     // meanwhile.
     void RunOnWorker(const std::function<void()>& work);
+    // Ends the transfers under way (Close, Escape or the close box while one runs); the dialog
+    // closes once the worker has returned, and no failure of theirs is reported.
+    void CancelTransfers();
+    // Closes the dialog as Close does once no worker runs, if a close was asked for meanwhile.
+    void CloseAfterWork();
+    // The notice that names a failed login's cause, where one does ("MSG_UPDATE_..."); none
+    // for the rest, which the error catalogue's message covers.
+    static const char* CauseNotice(NFtpDirectory::TFailure kind);
     bool EnterMachineFolder(const std::string& folder);
     bool UploadBackupArchive();
     void ResetView();
@@ -146,7 +161,10 @@ private:
     std::function<void()> mQuit;
     std::function<void(const char* key)> mNotice;
     std::string mTempFolder;
-    bool mBusy = false;
+    // The workers under way (one, or one within another's wait).
+    int mBusy = 0;
+    bool mCancelAsked = false;
+    bool mCloseAfterWork = false;
     uint32_t mLastProgress = 0;
     bool mProgressShown = false;
 

@@ -657,6 +657,12 @@ std::string TWorkbook::Unstorable() const {
         if (name.name.size() > kMaxFieldBytes) {
             return "the name \"" + name.name + "\" is longer than 127 bytes";
         }
+        // The writer takes what stands before a "!" for a sheet's name: the name would come back
+        // as another sheet's, or not be written at all.
+        if (name.name.find('!') != std::string::npos) {
+            return "the name \"" + name.name +
+                   "\" holds \"!\", which separates a sheet from its names; no name may hold it";
+        }
         // A sheet's own name is written with its sheet ("'sheet'!name"), and the whole is held
         // in 127 bytes; the writer cannot find a sheet whose name holds "!" in it.
         if (name.sheet >= 0 && name.sheet < GetSheetCount() &&

@@ -52,6 +52,18 @@ constexpr TText kTexts[] = {
      "The update is not signed by the maker or is damaged.\nSoftware was not updated."},
     {"MSG_INSTALLER_NOT_STARTED", "Update Error",
      "The installer could not be started.\nSoftware was not updated."},
+    {"MSG_UPDATE_CERTIFICATE_UNTRUSTED", "Internet Update",
+     "The update server's certificate is not trusted.\nThe setting UpdateServerCaFile names the "
+     "certificates to trust.\nThe update server was not connected."},
+    {"MSG_UPDATE_CERTIFICATE_EXPIRED", "Internet Update",
+     "The update server's certificate has expired or is not valid yet.\nThe update server was "
+     "not connected."},
+    {"MSG_UPDATE_CERTIFICATE_OTHER_NAME", "Internet Update",
+     "The update server's certificate is made out to another name.\nThe update server was not "
+     "connected."},
+    {"MSG_UPDATE_PLAIN_REFUSED", "Internet Update",
+     "The update server offers no encryption (TLS), and plain FTP is not allowed.\nThe setting "
+     "UpdateServerPlainFtp=1 allows it.\nThe update server was not connected."},
     {"MSG_REMOTE_NOT_STARTED", "Remote Access",
      "Remote access could not be started.\nSee UI log file for additional information."},
     {"MSG_AUTOMATION_CHANGED", "Automation Changed",

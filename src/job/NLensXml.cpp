@@ -207,6 +207,10 @@ void NLens::ReadXml(const NXmlElement& element) {
     mCustomFrame->ReadXml(element.FindChild("CustomFrame"));
 
     if (mFrontProbeData->GetCount() > 0 && mBackProbeData->GetCount() > 0) {
+        // Fitted to the points as the job file will hold them after a save, so that the curves
+        // taken over from the fit are the same at every later load of the saved job.
+        mFrontProbeData->RoundAsWritten();
+        mBackProbeData->RoundAsWritten();
         BuildProbedCurvesBySector(*mFrontProbeData, *mBackProbeData, 0.0);
     }
     RebuildBevelRule(false);

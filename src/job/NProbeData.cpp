@@ -126,6 +126,23 @@ void NProbeData::WriteXml(NUtils::NXmlElement& element) const {
     element.AppendChild("Offset").SetText(offset);
 }
 
+void NProbeData::RoundAsWritten() {
+    const auto asWritten = [](const char* format, double value) {
+        return NUtils::ParseLeadingDouble(NUtils::FormatC(format, value));
+    };
+    if (!NUtils::IsUnset(mBasePoint)) {
+        mBasePoint = asWritten("%.2f", mBasePoint);
+    }
+    std::vector<std::unique_ptr<NProbePoint>> points;
+    points.swap(mPoints);
+    mPoints.reserve(points.size());
+    for (const auto& p : points) {
+        const double offset = asWritten("%.2f", p->GetOffset());
+        AddPointWithOffset(asWritten("%.3f", p->GetAngle()), asWritten("%.3f", p->GetRadius()),
+                           asWritten("%.3f", p->GetPosition()) - offset, offset);
+    }
+}
+
 bool NProbeData::ReadXml(const NUtils::NXmlElement& element) {
     if (const auto base = element.FindChild("BasePoint").GetText()) {
         mBasePoint = NUtils::ParseLeadingDouble(*base);

@@ -85,6 +85,9 @@ public:
     void WriteXml(NUtils::NXmlElement& element) const;
     // False (and the data left empty) when the element states more than kMaxPoints points.
     bool ReadXml(const NUtils::NXmlElement& element);
+    // Sets every value to what WriteXml's text of it reads back as (the base point and offsets
+    // to 2 decimals, the rest to 3), so that what is fitted to the data is what a job file holds.
+    void RoundAsWritten();
 
 private:
     NLogSource mLog{"NProbeData"};

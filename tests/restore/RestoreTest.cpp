@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -282,6 +288,179 @@ TEST(Restore, TheInstanceLockIsTakenOnlyWhenFree) {
     EXPECT_GE(taken, 0);
     EXPECT_TRUE(::fcntl(taken, F_GETFD) & FD_CLOEXEC);
     ::close(taken);
+}
+
+// The case a restore is for: a new or emptied data folder, where the backup's files lie in
+// folders that do not exist yet, several in one folder.
+TEST(Restore, ABackupIsRestoredIntoAnEmptyDataFolder) {
+    testsupport::TempDir dir;
+    const std::string root = dir / "data";
+    fs::create_directories(root);
+    const std::string archive = dir / "backup.zip";
+    const std::vector<TEntry> entries = {
+        {"setup/optoparams.ini", "Serial=1234\n"},
+        {"setup/machine.xml", "<machine/>"},
+        {"temp/Finishing/f1.csv", "1"},
+        {"temp/Finishing/f2.csv", "2"},
+        {"temp/Roughing/r.csv", "3"},
+        {"temp/last.cnc", "G0"},
+        {"mnt/a.cnc", "G1"},
+        {"mnt/b.cnc", "G2"},
+        {"jobs/1.job", "job"},
+        {"previousjobs/1.xml", "<job/>"},
+        {"frames/Maker/Maker A 50 Eye.frame", "a"},
+        {"frames/Maker/Maker B 52 Eye.frame", "b"},
+        {"logs/ui.log", "log"},
+    };
+    MakeArchive(archive, entries);
+    std::string error;
+    NRestore::TOutcome outcome;
+    ASSERT_TRUE(NRestore::Extract(archive, root, error, {}, &outcome)) << error;
+    EXPECT_EQ(outcome.restored.size(), entries.size() - 1);
+    for (const TEntry& entry : entries) {
+        if (entry.name != "logs/ui.log") {
+            EXPECT_EQ(testsupport::ReadFile(root + "/" + entry.name), entry.text) << entry.name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(root + "/logs"));
+    EXPECT_FALSE(outcome.recovery.Any());
+    for (const auto& e : fs::directory_iterator(root)) {
+        EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
+    }
+}
+
+// A folder that cannot be made is refused with the reason the system gave.
+TEST(Restore, AFolderThatCannotBeMadeIsReportedWithItsReason) {
+    TFolders folders;
+    const std::string maker(300, 'M');
+    MakeArchive(folders.archive, {{"setup/optoparams.ini", "Serial=9999\n"},
+                                  {"frames/" + maker + "/" + maker + " A 50 Eye.frame", "a"}});
+    const auto before = State(folders);
+    std::string error;
+    NRestore::TOutcome outcome;
+    EXPECT_FALSE(NRestore::Extract(folders.archive, folders.root, error, {}, &outcome));
+    EXPECT_NE(
+        error.find("Cannot make the folder frames/" + maker + ": " + std::strerror(ENAMETOOLONG)),
+        std::string::npos)
+        << error;
+    EXPECT_EQ(State(folders), before);
+    EXPECT_FALSE(outcome.partly);
+}
+
+// A folder of the data folder swapped for a link to a folder outside while a large entry is
+// unpacked: nothing is written through the link, nothing outside is moved or removed.
+TEST(Restore, ALinkPutInPlaceDuringTheRestoreIsNotFollowed) {
+    TFolders folders;
+    testsupport::WriteFile(folders.outside + "/machine.xml", "outside machine");
+    MakeArchive(folders.archive, {{"setup/machine.xml", "<new/>"},
+                                  {"mnt/big.cnc", std::string(64 << 20, 'G')},
+                                  {"setup/extra.ini", "new"}});
+    const auto outsideBefore = Snapshot(folders.outside);
+    std::atomic<bool> swapped{false};
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        // The large entry's file in the stage shows its unpacking has begun.
+        while (!stop && !swapped) {
+            for (const auto& e : fs::directory_iterator(folders.root)) {
+                if (e.path().filename().string().rfind(".restore-", 0) == 0 &&
+                    fs::exists(e.path() / "1")) {
+                    fs::rename(folders.root + "/setup", folders.root + "/setup.moved");
+                    fs::create_directory_symlink(folders.outside, folders.root + "/setup");
+                    swapped = true;
+                    break;
+                }
+            }
+        }
+    });
+    std::string error;
+    NRestore::TOutcome outcome;
+    const bool restored = NRestore::Extract(folders.archive, folders.root, error, {}, &outcome);
+    stop = true;
+    swapper.join();
+    ASSERT_TRUE(swapped);
+    EXPECT_FALSE(restored);
+    EXPECT_NE(error.find("link"), std::string::npos) << error;
+    EXPECT_EQ(Snapshot(folders.outside), outsideBefore);
+    // The files set aside before the swap are back.
+    EXPECT_EQ(testsupport::ReadFile(folders.root + "/setup.moved/optoparams.ini"),
+              "Serial=1234\nLanguage=0\n");
+    EXPECT_FALSE(fs::exists(folders.root + "/mnt"));
+    EXPECT_FALSE(outcome.partly);
+}
+
+// A restore ended during its renames: the next restore or start puts the old files back and
+// removes its stage; one ended before them leaves only its stage, which goes.
+TEST(Restore, AnEndedRestoreIsRolledBackAndItsStageRemoved) {
+    for (const size_t endAt : {size_t{0}, size_t{2}, size_t{4}}) {
+        TFolders folders;
+        MakeArchive(folders.archive, {{"setup/optoparams.ini", "Serial=9999\n"},
+                                      {"setup/machine.xml", "<new/>"},
+                                      {"temp/Finishing/f1.csv", "1"},
+                                      {"temp/Finishing/f2.csv", "2"},
+                                      {"mnt/a.cnc", "G1"}});
+        const auto before = State(folders);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            NRestore::TLimits limits;
+            limits.placing = [endAt](size_t k) {
+                if (k == endAt) {
+                    ::raise(SIGKILL);
+                }
+            };
+            std::string error;
+            NRestore::Extract(folders.archive, folders.root, error, limits);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << endAt;
+        EXPECT_NE(State(folders), before) << endAt;
+        const NRestore::TRecovery recovery = NRestore::Recover(folders.root);
+        EXPECT_EQ(recovery.rolledBack.size(), 1u) << endAt;
+        EXPECT_TRUE(recovery.kept.empty());
+        EXPECT_EQ(State(folders), before) << endAt;
+        EXPECT_FALSE(NRestore::Recover(folders.root).Any());
+    }
+}
+
+// The restore program killed while it unpacks a large entry: its stage stays until the next
+// start (or restore), which removes it and counts its space as free again.
+TEST(Restore, AKilledRestoreProgramLeavesNothingAfterTheNextStart) {
+    TFolders folders;
+    MakeArchive(folders.archive, {{"setup/optoparams.ini", "Serial=9999\n"},
+                                  {"mnt/big.cnc", std::string(64 << 20, 'G')}});
+    testsupport::WriteFile(folders.root + "/Tarvo.lock", "");
+    const auto before = State(folders);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::chdir(folders.root.c_str()) == 0) {
+            ::execl(TARVO_REVERTIX_PATH, "Revertix", folders.archive.c_str(), nullptr);
+        }
+        ::_exit(127);
+    }
+    // Killed once the large entry's unpacking has begun.
+    bool unpacking = false;
+    while (!unpacking && ::waitpid(child, nullptr, WNOHANG) == 0) {
+        for (const auto& e : fs::directory_iterator(folders.root)) {
+            unpacking = unpacking || (e.path().filename().string().rfind(".restore-", 0) == 0 &&
+                                      fs::exists(e.path() / "1"));
+        }
+    }
+    ASSERT_TRUE(unpacking);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_NE(State(folders), before);
+    const NRestore::TRecovery recovery = NRestore::Recover(folders.root);
+    EXPECT_EQ(recovery.removed.size(), 1u);
+    EXPECT_EQ(State(folders), before);
+    // A restore's free-space check after it no longer counts the stage.
+    NRestore::TLimits limits;
+    std::string error;
+    NRestore::TOutcome outcome;
+    EXPECT_TRUE(NRestore::Extract(folders.archive, folders.root, error, limits, &outcome)) << error;
+    EXPECT_EQ(testsupport::ReadFile(folders.root + "/setup/optoparams.ini"), "Serial=9999\n");
 }
 
 }  // namespace

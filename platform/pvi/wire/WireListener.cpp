@@ -1,5 +1,6 @@
 #include "platform/pvi/wire/WireListener.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -82,6 +83,11 @@ size_t TcpListener::LiveConnectionsLocked() const {
     return live;
 }
 
+namespace {
+// How long the accept loop waits at a descriptor limit before it tries again.
+constexpr int kBackOffMs = 100;
+}  // namespace
+
 void TcpListener::AcceptLoop() {
     // Without the wake (no pipe to be had) the loop looks at the stop and the ended
     // connections every 100 ms instead.
@@ -96,8 +102,20 @@ void TcpListener::AcceptLoop() {
             continue;
         }
         const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            const int code = errno;
+            Reap();
+            if (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM) {
+                // At a descriptor limit the waiting client keeps the socket readable: wait for a
+                // connection's end (its wake, after which its descriptor is freed) or a while,
+                // not for the socket, so that the loop does not spin.
+                pollfd wake{mAcceptWake.ReadFd(), POLLIN, 0};
+                if (::poll(&wake, wake.fd >= 0 ? 1 : 0, kBackOffMs) > 0)
+                    mAcceptWake.Drain();
+                Reap();
+            }
             continue;
+        }
         Reap();
         SetNoDelay(fd);
         std::lock_guard<std::mutex> lock(mConnectionsLock);
@@ -125,6 +143,13 @@ namespace {
 // The longest a control connection sleeps without looking at the listener's state.
 constexpr int kControlWaitMs = 1000;
 }  // namespace
+
+void ControlListener::Refuse(int fd) {
+    const std::string reply = FormatControlElement("Error", "too many connections");
+    SendAll(fd, reply.data(), reply.size());
+    if (mLog)
+        mLog("control connection refused: already " + std::to_string(kMaxConnections) + " open");
+}
 
 void ControlListener::Serve(Connection& connection) {
     const int fd = connection.fd;

@@ -66,9 +66,11 @@ private:
 
 // A control port: each complete element is parsed and handed to the handler, whose answer is
 // the reply; an element that does not parse is answered <Error="why"/>. Requests longer than
-// 4096 bytes close the connection.
+// 4096 bytes close the connection. At most kMaxConnections are open at once (a thread each); one
+// more is answered <Error="too many connections"/> and closed.
 class ControlListener : public TcpListener {
 public:
+    static constexpr size_t kMaxConnections = 16;
     // Runs on the connection's thread and answers the reply text.
     using Handler = std::function<std::string(const ControlElement&)>;
     using Logger = std::function<void(const std::string&)>;
@@ -79,6 +81,8 @@ public:
 
 protected:
     void Serve(Connection& connection) override;
+    bool Accepts(size_t open) const override { return open < kMaxConnections; }
+    void Refuse(int fd) override;
     const char* Kind() const override { return "control port"; }
 
 private:

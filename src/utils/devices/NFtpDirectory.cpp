@@ -27,6 +27,8 @@ const NLogSource kLogSource("NFtpDirectory");
 constexpr long kConnectTimeoutMs = 10000;
 constexpr long kResponseSeconds = 60;
 constexpr long kStallSeconds = 30;
+// The bound of a download whose size the server does not say and that has no limit of its own.
+constexpr int64_t kUnknownSizeBytes = int64_t{1} << 30;
 // A listing longer than this is refused before it grows further.
 constexpr size_t kMaxListingBytes = 1024 * 1024;
 
@@ -187,8 +189,87 @@ static void Prepare(CURL* curl, char* errorBuffer, const std::string& caFile, bo
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
 }
 
+void NFtpDirectory::PrepareRequest(const std::string& url) {
+    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, url, mUser, mPassword);
+    Bound(0);
+    curl_easy_setopt(mCurl->mHandle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(mCurl->mHandle, CURLOPT_XFERINFOFUNCTION, &NFtpDirectory::OnProgress);
+    curl_easy_setopt(mCurl->mHandle, CURLOPT_XFERINFODATA, this);
+}
+
+void NFtpDirectory::Bound(int64_t bytes) {
+    const int64_t ms =
+        mBaseMs + std::max<int64_t>(0, bytes) / std::max<int64_t>(1, mMinRate) * 1000;
+    curl_easy_setopt(mCurl->mHandle, CURLOPT_TIMEOUT_MS, static_cast<long>(ms));
+}
+
+void NFtpDirectory::SetTransferBounds(long baseMs, int64_t minBytesPerSecond) {
+    mBaseMs = baseMs;
+    mMinRate = minBytesPerSecond;
+}
+
+int NFtpDirectory::OnProgress(void* user, curl_off_t /*downTotal*/, curl_off_t /*down*/,
+                              curl_off_t /*upTotal*/, curl_off_t /*up*/) {
+    // Called at least once a second while a request runs, data or not: a non-zero answer ends it.
+    return static_cast<NFtpDirectory*>(user)->mCancelled.load() ? 1 : 0;
+}
+
+std::string NFtpDirectory::Explain(int code) {
+    const auto result = static_cast<CURLcode>(code);
+    const std::string where = mServer + ":" + std::to_string(mPort);
+    const std::string detail =
+        mCurl->mError[0] != '\0' ? mCurl->mError : curl_easy_strerror(result);
+    mFailureKind = TFailure::Other;
+    if (result == CURLE_ABORTED_BY_CALLBACK && mCancelled.load()) {
+        mFailureKind = TFailure::Cancelled;
+        return "Cancelled.";
+    }
+    if (result == CURLE_USE_SSL_FAILED) {
+        mFailureKind = TFailure::PlainRefused;
+        return "The FTP server " + where +
+               " offers no TLS, and plain FTP is not allowed (the setting UpdateServerPlainFtp=1 "
+               "in Tarvo.ini allows it).";
+    }
+    if (result == CURLE_PEER_FAILED_VERIFICATION) {
+        long verify = 0;
+        curl_easy_getinfo(mCurl->mHandle, CURLINFO_SSL_VERIFYRESULT, &verify);
+        std::string lower = detail;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        // OpenSSL's verify results: 9 not yet valid, 10 expired.
+        std::string what;
+        if (verify == 10 || lower.find("expired") != std::string::npos) {
+            mFailureKind = TFailure::CertificateExpired;
+            what = "has expired";
+        } else if (verify == 9 || lower.find("not yet valid") != std::string::npos) {
+            mFailureKind = TFailure::CertificateExpired;
+            what = "is not valid yet";
+        } else if (lower.find("subject name") != std::string::npos ||
+                   lower.find("does not match") != std::string::npos ||
+                   lower.find("hostname") != std::string::npos) {
+            mFailureKind = TFailure::CertificateOtherName;
+            what = "is made out to another name than " + mServer;
+        } else {
+            mFailureKind = TFailure::CertificateUntrusted;
+            what = std::string("is not trusted (signed by no certificate of ") +
+                   (mCaFile.empty() ? std::string("the system's") : mCaFile) +
+                   "; the setting UpdateServerCaFile names the certificates to trust)";
+        }
+        return "The TLS certificate of the FTP server " + where + " " + what + ": " + detail + ".";
+    }
+    if (result == CURLE_OPERATION_TIMEDOUT) {
+        mFailureKind = TFailure::TimedOut;
+        return "The FTP server " + where + " took too long: " + detail + ".";
+    }
+    return "The FTP server " + where + ": " + detail + ".";
+}
+
 bool NFtpDirectory::Perform(const std::string& /*what*/) {
-    return curl_easy_perform(mCurl->mHandle) == CURLE_OK;
+    const CURLcode result = curl_easy_perform(mCurl->mHandle);
+    if (result != CURLE_OK) {
+        mFailure = Explain(result);
+    }
+    return result == CURLE_OK;
 }
 
 bool NFtpDirectory::Connect(const std::string& user, const std::string& password) {
@@ -199,8 +280,7 @@ bool NFtpDirectory::Connect(const std::string& user, const std::string& password
     mUser = user;
     mPassword = password;
     mFolders.clear();
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, FolderUrl(mFolders), mUser,
-            mPassword);
+    PrepareRequest(FolderUrl(mFolders));
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     if (mAllowPlain) {
         NLog::Write(kLogSource, NLogCategory::Sys, 1,
@@ -208,15 +288,19 @@ bool NFtpDirectory::Connect(const std::string& user, const std::string& password
                     "files go in the clear.",
                     mServer.c_str(), static_cast<unsigned>(mPort));
     }
+    mFailure.clear();
+    mFailureKind = TFailure::None;
     const CURLcode result = curl_easy_perform(mCurl->mHandle);
     mConnected = result == CURLE_OK;
     if (!mConnected) {
+        mFailure = Explain(result);
         NLog::Write(kLogSource, NLogCategory::Sys, 1, "Unable to open ftp connection.");
         if (result == CURLE_USE_SSL_FAILED) {
             NLog::Write(kLogSource, NLogCategory::Sys, 1,
                         "The FTP server %s:%u offers no TLS; refused (plain FTP is not allowed).",
                         mServer.c_str(), static_cast<unsigned>(mPort));
         }
+        NLog::Write(kLogSource, NLogCategory::Sys, 1, "%s", mFailure.c_str());
         mErrorCode.store(kErrorConnection);
     }
     return mConnected;
@@ -237,8 +321,7 @@ bool NFtpDirectory::SetDirectory(const std::string& path) {
         }
         folders.push_back(part);
     }
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, FolderUrl(folders), mUser,
-            mPassword);
+    PrepareRequest(FolderUrl(folders));
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     if (!Perform("set directory"))
         return false;
@@ -252,8 +335,7 @@ bool NFtpDirectory::CreateDirectory(const std::string& path) {
     // Sent after the client has entered the current folder, so a relative path starts there.
     const std::string command = "MKD " + path;
     curl_slist* commands = curl_slist_append(nullptr, command.c_str());
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, FolderUrl(mFolders), mUser,
-            mPassword);
+    PrepareRequest(FolderUrl(mFolders));
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_POSTQUOTE, commands);
     const bool ok = Perform("create directory");
@@ -278,7 +360,7 @@ int64_t NFtpDirectory::GetFileSize(const std::string& remoteName) {
         ReportOpenFailure();
         return -1;
     }
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, url, mUser, mPassword);
+    PrepareRequest(url);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_NOBODY, 1L);
     curl_off_t size = -1;
     if (!Perform("size") ||
@@ -365,9 +447,15 @@ bool NFtpDirectory::Download(const std::string& remoteName, NFileWriter& writer)
     mCurl->mWriter = &writer;
     mCurl->mWriteFailed = false;
     mCurl->mTooLarge = false;
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, url, mUser, mPassword);
+    PrepareRequest(url);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEFUNCTION, &NFtpDirectory::OnDownloadData);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEDATA, mCurl.get());
+    // The whole transfer bounded by the most it may bring.
+    const int64_t size = mFileSize.load();
+    const int64_t most = mCurl->mLimit >= 0
+                             ? (size >= 0 ? std::min(size, mCurl->mLimit) : mCurl->mLimit)
+                             : (size >= 0 ? size : kUnknownSizeBytes);
+    Bound(most);
     mDownloading.store(true);
     const CURLcode result = curl_easy_perform(mCurl->mHandle);
     bool ok = result == CURLE_OK;
@@ -397,9 +485,8 @@ bool NFtpDirectory::Download(const std::string& remoteName, NFileWriter& writer)
                 result == CURLE_REMOTE_ACCESS_DENIED)) {
         ReportOpenFailure();
     } else {
-        ReportTransferFailure(
-            "Download of " + remoteName +
-            " failed: " + (mCurl->mError[0] != '\0' ? mCurl->mError : curl_easy_strerror(result)));
+        mFailure = Explain(result);
+        ReportTransferFailure("Download of " + remoteName + " failed: " + mFailure);
     }
     return false;
 }
@@ -428,16 +515,20 @@ bool NFtpDirectory::Upload(NFileReader& reader, const std::string& remoteName) {
         mCurl->mReader = &reader;
         mCurl->mUploadDone = false;
         mCurl->mReadFailed = false;
-        Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, url, mUser, mPassword);
+        PrepareRequest(url);
         curl_easy_setopt(mCurl->mHandle, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(mCurl->mHandle, CURLOPT_READFUNCTION, &NFtpDirectory::OnUploadData);
         curl_easy_setopt(mCurl->mHandle, CURLOPT_READDATA, mCurl.get());
         curl_easy_setopt(mCurl->mHandle, CURLOPT_INFILESIZE_LARGE,
                          static_cast<curl_off_t>(mFileSize.load()));
+        Bound(mFileSize.load());
         result = curl_easy_perform(mCurl->mHandle);
         mCurl->mReader = nullptr;
         if (result == CURLE_OK)
             return true;
+        mFailure = Explain(result);
+        if (mCancelled.load())
+            break;
         if (mBytesUploaded.load() == 0 &&
             (result == CURLE_UPLOAD_FAILED || result == CURLE_REMOTE_ACCESS_DENIED ||
              result == CURLE_REMOTE_FILE_NOT_FOUND) &&
@@ -464,13 +555,13 @@ std::vector<std::string> NFtpDirectory::FetchXmlFiles() {
     if (!mConnected)
         return fetched;
     mCurl->mListing.clear();
-    Prepare(mCurl->mHandle, mCurl->mError, mCaFile, mAllowPlain, FolderUrl(mFolders), mUser,
-            mPassword);
+    PrepareRequest(FolderUrl(mFolders));
     curl_easy_setopt(mCurl->mHandle, CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEFUNCTION, &NFtpDirectory::OnListingData);
     curl_easy_setopt(mCurl->mHandle, CURLOPT_WRITEDATA, mCurl.get());
+    Bound(static_cast<int64_t>(kMaxListingBytes));
     if (!Perform("list")) {
-        ReportTransferFailure("Unable to list " + GetCurrentDirectory() + ": " + mCurl->mError);
+        ReportTransferFailure("Unable to list " + GetCurrentDirectory() + ": " + mFailure);
         return fetched;
     }
     std::vector<std::string> names;
@@ -506,6 +597,8 @@ std::vector<std::string> NFtpDirectory::FetchXmlFiles() {
     // Version files are small: each is bounded, and so are all of them together.
     int64_t budget = kMaxFetchBytes;
     for (const std::string& name : names) {
+        if (mCancelled.load())
+            break;
         std::string error;
         const std::optional<std::string> local = NUtils::TrySanitizeFileName(name, &error);
         if (!local || HasControl(name)) {

@@ -4,9 +4,11 @@
 // or upload one file in 2000-byte blocks while reporting progress to its observers, and fetch
 // every XML file of the current remote folder. Everything goes over TLS: a server without it is
 // refused unless plain FTP is allowed (AllowPlain), which is then logged at each login. Every
-// step has a time-out (the connection, each answer of the server, a transfer that stops moving),
-// and Disconnect never waits for the server. Failures are quiet: answers, an error number for
-// the error handler and a log line.
+// step has a time-out (the connection, each answer of the server, a transfer that stops moving,
+// and each request's whole time, bounded by what it carries), Cancel ends the request under way
+// from any thread, and Disconnect never waits for the server. GetFailure names the last failure's
+// cause (a certificate not trusted, expired or made out to another name; plain FTP refused).
+// Failures are quiet: answers, an error number for the error handler and a log line.
 
 #include <atomic>
 #include <cstdint>
@@ -32,6 +34,12 @@ public:
     // The largest file FetchXmlFiles takes, and the most it takes of all files together.
     static constexpr int64_t kMaxXmlFileBytes = int64_t{1} << 20;
     static constexpr int64_t kMaxFetchBytes = int64_t{8} << 20;
+    // A request's whole time is bounded by what it carries: a base time for the connection and
+    // the answers, and a second for every kMinBytesPerSecond bytes, so a server that trickles
+    // bytes holds no transfer longer than its size warrants (a 1 MiB version file about two
+    // minutes at most).
+    static constexpr long kTransferBaseMs = 60000;
+    static constexpr int64_t kMinBytesPerSecond = 16 * 1024;
 
     explicit NFtpDirectory(const std::string& server, uint16_t port = kDefaultPort);
     ~NFtpDirectory() override;
@@ -45,6 +53,25 @@ public:
     // Whether a server that offers no TLS is spoken to in the clear (default: refused). Set
     // before Connect; each login then logs that plain FTP is allowed.
     void AllowPlain(bool allow) { mAllowPlain = allow; }
+    // Bounds each request's whole time: `baseMs`, and a second more for every
+    // `minBytesPerSecond` bytes it may carry (the file's size, a listing's bound).
+    void SetTransferBounds(long baseMs, int64_t minBytesPerSecond);
+    // Ends the request under way (within a second) and every later one; safe from any thread.
+    void Cancel() { mCancelled.store(true); }
+    bool IsCancelled() const { return mCancelled.load(); }
+    // Why the last request failed, in a sentence (empty: none failed yet), and its kind.
+    std::string GetFailure() const { return mFailure; }
+    enum class TFailure {
+        None,
+        Other,
+        Cancelled,
+        TimedOut,
+        PlainRefused,
+        CertificateUntrusted,
+        CertificateExpired,
+        CertificateOtherName,
+    };
+    TFailure GetFailureKind() const { return mFailureKind; }
     // Logs in (active mode). On failure logs "Unable to open ftp connection." and sets 70000.
     bool Connect(const std::string& user, const std::string& password);
     // Changes the current remote folder: a relative path goes down from the current one, a
@@ -89,6 +116,13 @@ private:
     std::string FolderUrl(const std::vector<std::string>& folders) const;
     std::string FileUrl(const std::string& remoteName) const;
     bool Perform(const std::string& what);
+    // The options of a request to `url`, bounded as a request without data, cancellable.
+    void PrepareRequest(const std::string& url);
+    // Bounds the prepared request's whole time by the bytes it may carry.
+    void Bound(int64_t bytes);
+    // The failure's sentence, its kind set in mFailureKind.
+    std::string Explain(int code);
+    static int OnProgress(void* user, int64_t downTotal, int64_t down, int64_t upTotal, int64_t up);
     void ReportOpenFailure();
     void ReportTransferFailure(const std::string& what);
     void NotifyBlock();
@@ -104,6 +138,11 @@ private:
     std::string mPassword;
     std::string mCaFile;
     bool mAllowPlain = false;
+    long mBaseMs = kTransferBaseMs;
+    int64_t mMinRate = kMinBytesPerSecond;
+    std::atomic<bool> mCancelled{false};
+    std::string mFailure;
+    TFailure mFailureKind = TFailure::None;
     std::unique_ptr<NCurl> mCurl;
     bool mConnected = false;
     std::vector<std::string> mFolders;

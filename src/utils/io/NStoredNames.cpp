@@ -28,6 +28,15 @@ std::optional<std::string> PreviousJobFileName(std::string_view number, std::str
     return *name + ".xml";
 }
 
+std::optional<std::string> JobFileName(std::string_view number, std::string* error) {
+    const std::optional<std::string> name =
+        TryEscapeFileName(number, error, kMaxFileNameLength - 4);
+    if (!name) {
+        return std::nullopt;
+    }
+    return *name + ".job";
+}
+
 std::optional<std::string> FrameFileName(const std::string& manufacturer, const std::string& model,
                                          int32_t eyeSize) {
     const std::string maker = ReplaceForbidden(manufacturer);

@@ -100,6 +100,35 @@ TEST_F(DcsJobFetch, InternalJobModeFindsEachNumbersOwnPreviousJobFile) {
     }
 }
 
+// A number finds its own local job file, never that of another number that sanitizes alike.
+TEST_F(DcsJobFetch, ANumberFindsItsOwnLocalJobFile) {
+    mSettings.LocalJobsStartWithZero = 0;
+    Apply();
+    const struct {
+        const char* asked;
+        const char* other;
+    } cases[] = {{"-5", "5"}, {"12/34", "12_34"}, {"%2D5", "-5"}, {"12 ", "12"}};
+    for (const auto& c : cases) {
+        const auto other = NUtils::JobFileName(c.other);
+        const auto own = NUtils::JobFileName(c.asked);
+        ASSERT_TRUE(other && own) << c.asked;
+        EXPECT_NE(*other, *own) << c.asked;
+        testsupport::WriteFile(mDir / ("jobs/" + *other), "EYESIZ=50\r\nFRAM=Other\r\n");
+        // Not found on disk, and no host: an error, not the other number's job.
+        EXPECT_EQ(Link().RequestJob(std::string(c.asked), 0, false), 0) << c.asked;
+        EXPECT_EQ(mContext.Queue().PopFront(), nullptr) << c.asked;
+        testsupport::WriteFile(mDir / ("jobs/" + *own), "EYESIZ=50\r\nFRAM=Own\r\n");
+        EXPECT_EQ(Link().RequestJob(std::string(c.asked), 0, false), 1) << c.asked;
+        const auto record = mContext.Queue().PopFront();
+        ASSERT_NE(record, nullptr) << c.asked;
+        EXPECT_EQ(record->FRAM.value, "Own") << c.asked;
+        std::filesystem::remove_all(mDir / "jobs");
+        std::filesystem::create_directories(mDir / "jobs");
+    }
+    // A plain number keeps its plain name.
+    EXPECT_EQ(NUtils::JobFileName("0123"), std::optional<std::string>("0123.job"));
+}
+
 TEST_F(DcsJobFetch, FrameEditorFilesAreRead) {
     testsupport::WriteFile(mDir / "temp/hfejob.txt", "FRAM=Edited\n");
     testsupport::WriteFile(mDir / "temp/framejob.txt", "FRAM=Chosen\n");

@@ -292,6 +292,25 @@ TEST(Workbook, WhatTheFileCannotHoldIsRefusedWithAReason) {
              b.AddName({"x!y", -1, "'S'!$A$1"});
          },
          "the name \"x!y\""},
+        // A "!" in a name would make the writer take what stands before it for a sheet.
+        {"a workbook-wide name that looks like a sheet's",
+         [](TWorkbook& b) {
+             b.AddSheet("Statistics").SetNumber(1, 1, 1.0);
+             b.AddName({"Statistics!Total", -1, "'Statistics'!$A$1"});
+         },
+         "the name \"Statistics!Total\" holds \"!\""},
+        {"a name that starts with \"!\"",
+         [](TWorkbook& b) {
+             b.AddSheet("S");
+             b.AddName({"!otal", -1, "'S'!$A$1"});
+         },
+         "the name \"!otal\" holds \"!\""},
+        {"a sheet's own name holding \"!\"",
+         [](TWorkbook& b) {
+             b.AddSheet("S");
+             b.AddName({"a!b", 0, "'S'!$A$1"});
+         },
+         "the name \"a!b\" holds \"!\""},
     };
     for (const Case& c : cases) {
         TWorkbook book;

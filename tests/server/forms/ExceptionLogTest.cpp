@@ -39,3 +39,22 @@ TEST(ExceptionLog, TheTraceIsThatOfTheThrowNotOfTheCatch) {
         << text;
     EXPECT_EQ(text.find("unlogged"), std::string::npos);
 }
+
+// An exception thrown inside the C++ library is logged with the handler's stack, never with the
+// stack of an earlier throw whose memory it may reuse.
+TEST(ExceptionLog, AnExceptionOfTheLibraryIsLoggedWhereItWasCaught) {
+    const std::string path = (std::filesystem::current_path() / "ExceptionLog.txt").string();
+    std::filesystem::remove(path);
+    SetExceptionLogFile(path);
+    GuardHandler("the first handler", [] { ExceptionLogCallsTheThrower(); });
+    GuardHandler("the second handler", [] { (void)std::stoi("not a number"); });
+    SetExceptionLogFile(std::string());
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t second = text.find("exception in the second handler");
+    ASSERT_NE(second, std::string::npos) << text;
+    const std::string logged = text.substr(second);
+    EXPECT_NE(logged.find("caught at:"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("ExceptionLogThrowsFromDeepInside"), std::string::npos) << logged;
+    std::filesystem::remove(path);
+}

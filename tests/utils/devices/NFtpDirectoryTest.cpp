@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "src/utils/core/NFile.h"
 #include "src/utils/core/NLog.h"
@@ -262,6 +265,11 @@ TEST_F(NFtpDirectoryTest, APlainServerIsRefusedUnlessPlainFtpIsAllowed) {
     EXPECT_EQ(refused.GetErrorCode(), NFtpDirectory::kErrorConnection);
     EXPECT_NE(SysLog().find("offers no TLS; refused"), std::string::npos);
     EXPECT_EQ(SysLog().find("Plain FTP allowed"), std::string::npos);
+    // The failure names the setting that allows plain FTP.
+    EXPECT_NE(refused.GetFailure().find("plain FTP is not allowed (the setting "
+                                        "UpdateServerPlainFtp=1 in Tarvo.ini allows it)"),
+              std::string::npos)
+        << refused.GetFailure();
     const auto allowed = Connected();
     EXPECT_TRUE(allowed->IsConnected());
     EXPECT_NE(SysLog().find("Plain FTP allowed by the settings: without TLS on 127.0.0.1:" +
@@ -291,6 +299,11 @@ TEST_F(NFtpDirectoryTest, LogsInOverTlsWhenTheServerOffersIt) {
     NFtpDirectory untrusted("127.0.0.1", server.GetPort());
     EXPECT_FALSE(untrusted.Connect("update", "s3cret"));
     EXPECT_EQ(untrusted.GetErrorCode(), NFtpDirectory::kErrorConnection);
+    EXPECT_NE(untrusted.GetFailure().find("certificate of the FTP server 127.0.0.1:" +
+                                          std::to_string(server.GetPort()) + " is not trusted"),
+              std::string::npos)
+        << untrusted.GetFailure();
+    EXPECT_NE(SysLog().find(untrusted.GetFailure()), std::string::npos);
 
     NFtpDirectory ftp("127.0.0.1", server.GetPort());
     ftp.SetCaFile(tls + "/ca.pem");
@@ -299,4 +312,71 @@ TEST_F(NFtpDirectoryTest, LogsInOverTlsWhenTheServerOffersIt) {
     EXPECT_TRUE(ftp.SetDirectory("secure"));
     EXPECT_TRUE(fs::is_directory(mServerRoot + "/secure"));
     EXPECT_FALSE(ftp.SetDirectory("missing"));
+}
+
+// A trusted CA's certificate that has expired, or that is made out to another name, is refused,
+// and the failure says which.
+TEST_F(NFtpDirectoryTest, ACertificateExpiredOrForAnotherNameIsRefusedNamingWhy) {
+    const struct {
+        const char* kind;
+        const char* said;
+    } cases[] = {{"expired", "has expired"}, {"other-name", "is made out to another name"}};
+    for (const auto& c : cases) {
+        const std::string tls = mDir / (std::string("tls-") + c.kind);
+        fs::create_directories(tls);
+        LocalFtpServer server(mServerRoot, std::vector<std::string>{"update", "s3cret"}, tls,
+                              {"--certificate", c.kind});
+        ASSERT_TRUE(server.IsRunning()) << c.kind;
+        NFtpDirectory ftp("127.0.0.1", server.GetPort());
+        ftp.SetCaFile(tls + "/ca.pem");
+        EXPECT_FALSE(ftp.Connect("update", "s3cret")) << c.kind;
+        EXPECT_EQ(ftp.GetErrorCode(), NFtpDirectory::kErrorConnection);
+        EXPECT_NE(ftp.GetFailure().find(c.said), std::string::npos) << ftp.GetFailure();
+        EXPECT_NE(SysLog().find(ftp.GetFailure()), std::string::npos) << c.kind;
+    }
+}
+
+// A server that trickles a file holds the download no longer than the file's size warrants, and
+// Cancel from another thread ends a transfer under way.
+TEST_F(NFtpDirectoryTest, ATricklingDownloadIsBoundedByItsSizeAndCancelEndsIt) {
+    LocalFtpServer server(mServerRoot, std::vector<std::string>{"update", "s3cret"}, "",
+                          {"--throttle", "50"});
+    ASSERT_TRUE(server.IsRunning());
+    WriteFile(mServerRoot + "/version.xml", Bytes(20000));
+    {
+        NFtpDirectory ftp("127.0.0.1", server.GetPort());
+        ftp.AllowPlain(true);
+        // A second of base time and 10000 bytes a second: 20000 bytes may take 3 s, at 50
+        // bytes a second they would take 400 s.
+        ftp.SetTransferBounds(1000, 10000);
+        ASSERT_TRUE(ftp.Connect("update", "s3cret"));
+        NFileWriter writer(mLocal + "/version.xml", kFileBinary);
+        writer.Open();
+        EXPECT_FALSE(ftp.Download("version.xml", writer));
+        EXPECT_EQ(ftp.GetErrorCode(), NFtpDirectory::kErrorFile);
+        EXPECT_NE(ftp.GetFailure().find("took too long"), std::string::npos) << ftp.GetFailure();
+        EXPECT_LT(ftp.GetBytesDownloaded(), 20000);
+    }
+    NFtpDirectory ftp("127.0.0.1", server.GetPort());
+    ftp.AllowPlain(true);
+    ASSERT_TRUE(ftp.Connect("update", "s3cret"));
+    NProgressRecorder progress(ftp);
+    std::atomic<bool> done{false};
+    bool downloaded = true;
+    std::thread transfer([&] {
+        NFileWriter writer(mLocal + "/cancelled.xml", kFileBinary);
+        writer.Open();
+        downloaded = ftp.Download("version.xml", writer);
+        done = true;
+    });
+    // Cancelled once the transfer is under way.
+    while (!ftp.IsDownloading() && !done) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ftp.Cancel();
+    transfer.join();
+    EXPECT_FALSE(downloaded);
+    EXPECT_TRUE(ftp.IsCancelled());
+    EXPECT_EQ(ftp.GetFailure(), "Cancelled.");
+    EXPECT_LT(ftp.GetBytesDownloaded(), 20000);
 }

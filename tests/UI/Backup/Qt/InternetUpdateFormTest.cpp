@@ -156,7 +156,43 @@ private slots:
         QVERIFY(form->ConnectDownload());
         form->RefreshVersions();
         QCOMPARE(form->VersionList()->count(), 0);
+        // The empty list says why.
+        QCOMPARE(form->DescriptionEdit()->toPlainText(),
+                 QString("The update server offers no version."));
         QVERIFY(!form->DownloadButtonClick());
+        QVERIFY(mErrors.codes.empty());
+    }
+
+    // A server that trickles its version files: the dialog takes the Close touch while the list
+    // is fetched, ends the transfer and closes, and reports no failure of the cancelled fetch.
+    void CloseCancelsAFetchThatTrickles() {
+        testsupport::LocalFtpServer trickling(
+            mRoot, std::vector<std::string>{"dl", kDownloadPassword, "up", kUploadPassword}, "",
+            {"--throttle", "50"});
+        QVERIFY(trickling.IsRunning());
+        WriteFile(Software("v1.xml"), VersionFile("3.1.0", std::string(20000, 'x'), "S.run"));
+        TUpdateServer server = Server();
+        server.port = trickling.GetPort();
+        TInternetUpdateForm form(nullptr);
+        form.SetServer(server);
+        form.SetMachine("1234", 0);
+        QVERIFY(form.ConnectDownload());
+        bool touched = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&form, &touched] {
+            NFtpDirectory* ftp = form.DownloadConnection();
+            if (!touched && ftp != nullptr && ftp->IsDownloading()) {
+                touched = true;
+                QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
+            }
+        });
+        watch.start();
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(touched && !form.isVisible(), testsupport::kGenerousRealMs);
+        // The connection goes once the worker has returned.
+        QTRY_VERIFY_WITH_TIMEOUT(form.DownloadConnection() == nullptr,
+                                 testsupport::kGenerousRealMs);
         QVERIFY(mErrors.codes.empty());
     }
 
@@ -353,6 +389,52 @@ private slots:
         QVERIFY(form.DownloadConnection() == nullptr);
         NLog::Instance().FlushAll();
         QVERIFY(LogsOf(logs).find("wrong") == std::string::npos);
+    }
+
+    // A login refused for the server's certificate or for plain FTP is told by its cause, with
+    // the setting that changes it, in place of the bare "failed connection".
+    void ALoginRefusedForItsCertificateOrPlainFtpNamesTheCause_data() {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("plain FTP") << "" << false << "MSG_UPDATE_PLAIN_REFUSED";
+        QTest::newRow("untrusted") << "valid" << false << "MSG_UPDATE_CERTIFICATE_UNTRUSTED";
+        QTest::newRow("expired") << "expired" << true << "MSG_UPDATE_CERTIFICATE_EXPIRED";
+        QTest::newRow("other name") << "other-name" << true << "MSG_UPDATE_CERTIFICATE_OTHER_NAME";
+    }
+    void ALoginRefusedForItsCertificateOrPlainFtpNamesTheCause() {
+        QFETCH(QString, certificate);
+        QFETCH(bool, trusted);
+        QFETCH(QString, notice);
+        testsupport::LogFolder logs;
+        TUpdateServer server = Server();
+        server.allowPlain = false;
+        std::unique_ptr<testsupport::LocalFtpServer> tls;
+        const std::string folder = *mData / "tls";
+        if (!certificate.isEmpty()) {
+            fs::create_directories(folder);
+            std::vector<std::string> options;
+            if (certificate != "valid") {
+                options = {"--certificate", certificate.toStdString()};
+            }
+            tls = std::make_unique<testsupport::LocalFtpServer>(
+                mRoot, std::vector<std::string>{"dl", kDownloadPassword}, folder, options);
+            QVERIFY(tls->IsRunning());
+            server.port = tls->GetPort();
+            if (trusted) {
+                server.caFile = folder + "/ca.pem";
+            }
+        }
+        TInternetUpdateForm form(nullptr);
+        form.SetServer(server);
+        std::string shown;
+        form.SetNotice([&shown](const char* key) { shown = key; });
+        QVERIFY(!form.ConnectDownload());
+        QCOMPARE(QString::fromStdString(shown), notice);
+        QVERIFY(mErrors.codes.empty());
+        NLog::Instance().FlushAll();
+        QVERIFY(LogsOf(logs).find("Could not log in to the update server 127.0.0.1 with the "
+                                  "download account: The") != std::string::npos);
     }
 
     void TheDialogPassesTheLayoutCheck() {
