@@ -29,6 +29,7 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/FormTimer.h"
 #include "src/cycles/edging/NEdgingCycleKinds.h"
+#include "src/toolpath/NPhaseType.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
 #include "src/job/NJob.h"
@@ -240,6 +241,7 @@ bool TJobCycles::PrepareAndStart() {
     }
     SaveJobFile(true);
     mCycleStartTick = Now();
+    mStartedAsRecut = eye->IsRecut();
 
     if (mMachine.IsOnline()) {
         mDiagnostics.Pull();
@@ -455,6 +457,8 @@ void TJobCycles::FinishCycle() {
     NLens* finished = eye->GetFinishedLens();
     if (recut && !stopped) {
         finished->GetEdge()->SetCutSize(finished->GetEdge()->GetSize());
+    } else if (recut && stopped) {
+        MarkUnfinishedEdge(*eye);
     }
     mForm.Activation().SetFinalToolPathStale();
     EndSimulatorRun();
@@ -468,7 +472,12 @@ void TJobCycles::FinishCycle() {
         eye->CopyFinishedShapeToBlank();
     }
     const NCycleParams* params = mForm.CycleInput().GetCycleParams();
-    UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats);
+    if (stopped && mCycle != nullptr) {
+        const TStoppedCycleWork work = StoppedCycleWork();
+        UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats, &work);
+    } else {
+        UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats);
+    }
     SaveJobFile(false);
     NJobFiles::PrunePreviousJobs(mFolders.previousJobs);
 
@@ -545,6 +554,38 @@ void TJobCycles::FinishCycle() {
     }
     mForm.RequestRedraw();
     mFinishing = false;
+}
+
+TStoppedCycleWork TJobCycles::StoppedCycleWork() const {
+    TStoppedCycleWork work;
+    for (const NPhaseRun& run : mCycle->GetPhaseRuns()) {
+        const int32_t base = NPhaseType::BaseType(run.type);
+        if (base == NPhaseType::kInitialProbing || base == NPhaseType::kProbing) {
+            work.probed = true;
+        } else if (base == NPhaseType::kRoughing || NPhaseType::IsCutting(base)) {
+            work.cut = true;
+            work.toolsRun.insert(run.tool);
+        }
+    }
+    return work;
+}
+
+void TJobCycles::MarkUnfinishedEdge(NEye& eye) const {
+    if (mStartedAsRecut || mCycle == nullptr) {
+        // A recut's edge keeps the size it was last cut at: a stopped recut is planned again
+        // from it.
+        return;
+    }
+    for (const NPhaseRun& run : mCycle->GetPhaseRuns()) {
+        if ((run.type == NPhaseType::kFinishing || run.type == NPhaseType::kPartialFinishing) &&
+            run.ended) {
+            return;
+        }
+    }
+    NLog::Write(mLog, NLogCategory::Ui, kUserLevel,
+                "The cycle was stopped before its finishing ended: the next cycle finishes the "
+                "edge.");
+    eye.GetFinishedLens()->GetEdge()->SetCutSize(NUtils::kUnsetReal);
 }
 
 void TJobCycles::RunLoopJob() {

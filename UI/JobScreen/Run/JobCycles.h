@@ -36,6 +36,7 @@
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 
+class NEye;
 class NJob;
 class NSetup;
 class QPushButton;
@@ -69,6 +70,9 @@ public:
     static constexpr int32_t kTiltFirstMessage = 6250;
     // How long a start waits for the previous cycle's thread before it gives up, program ms.
     static constexpr uint32_t kCycleEndWaitMs = 5000;
+    // A touch on the Start/Stop panel this soon after the touch that started the cycle is the
+    // same touch (a finger that bounced), not a Stop; program ms.
+    static constexpr uint32_t kStopAfterStartMs = 500;
     // The cycle loop's pause between two runs.
     static constexpr uint32_t kCycleLoopMs = 5000;
     // Answer codes of the boxes.
@@ -194,6 +198,11 @@ private:
     bool CleanUpAndCheckDisk();
     void SetPause(int32_t state, const std::string& caption, bool enabled);
     void SaveJobFile(bool both);
+    // What the stopped cycle did to the lens, by the phases it ran.
+    TStoppedCycleWork StoppedCycleWork() const;
+    // A first cut stopped before its finishing ran to its end: the edge is not finished at any
+    // size, so that the next Start of the recut finishes it before it polishes.
+    void MarkUnfinishedEdge(NEye& eye) const;
     // Ends the simulator's run and lets its plan go.
     void EndSimulatorRun();
     int Ask(int32_t code, uint32_t buttons, const std::vector<double>& args = {});
@@ -217,6 +226,11 @@ private:
     bool mCycleStopAnswered = false;
     bool mFinishing = false;
     uint32_t mCycleStartTick = 0;
+    // When the touch that asked for the start came.
+    uint32_t mStartTouchTick = 0;
+    bool mStartTouched = false;
+    // The active eye was a recut when the cycle started (its edge was finished before).
+    bool mStartedAsRecut = false;
     int32_t mPauseState = 0;
     std::vector<NDrillFeature> mRightDrilled;
     std::vector<NDrillFeature> mLeftDrilled;
