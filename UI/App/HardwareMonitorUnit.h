@@ -9,8 +9,8 @@
 // health state that holds (E-stop pressed, air pressure low, chiller overheated) gives one box
 // while it holds, not one per update; once it is gone, a new one gives a box again.
 
-#include <condition_variable>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>

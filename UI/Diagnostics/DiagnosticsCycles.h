@@ -88,8 +88,7 @@ private:
     // Stops the chuck test, waits for its thread and deletes it.
     void EndChuckTest();
     // `file`: the name of the file in the temp folder the measurement writes its readings to.
-    void StartMeasurement(std::unique_ptr<NCycle> measurement, const char* what,
-                          const char* file);
+    void StartMeasurement(std::unique_ptr<NCycle> measurement, const char* what, const char* file);
     void MeasurementEnded(uint64_t generation);
     void EndMeasurement();
     void WatchCycle(NCycle* cycle);

@@ -36,7 +36,6 @@
 #include "src/utils/core/NLog.h"
 #include "src/utils/core/NObserver.h"
 
-class NEye;
 class NJob;
 class NSetup;
 class QPushButton;
@@ -198,11 +197,6 @@ private:
     bool CleanUpAndCheckDisk();
     void SetPause(int32_t state, const std::string& caption, bool enabled);
     void SaveJobFile(bool both);
-    // What the stopped cycle did to the lens, by the phases it ran.
-    TStoppedCycleWork StoppedCycleWork() const;
-    // A first cut stopped before its finishing ran to its end: the edge is not finished at any
-    // size, so that the next Start of the recut finishes it before it polishes.
-    void MarkUnfinishedEdge(NEye& eye) const;
     // Ends the simulator's run and lets its plan go.
     void EndSimulatorRun();
     int Ask(int32_t code, uint32_t buttons, const std::vector<double>& args = {});

@@ -9,8 +9,8 @@
 // observers every 500 ms when the tips' closed state or either tip's position has changed, so
 // observers hear from that thread as well as from the server link's polling thread.
 
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -199,9 +199,8 @@ TEST_F(MonitorAtPlc, AnUnknownToolAfterARestoreSaysWhyAndWhereToSetIt) {
     mMonitor->NoteToolForgottenByRestore();
     ASSERT_TRUE(StartAndWait());
     ASSERT_EQ(mMachine->GetErrorCode(), NSpindle::kUnknownTool);
-    EXPECT_TRUE(Eventually([this] {
-        return BoxesWith("Unknown tool installed in the spindle.") == 1;
-    }));
+    EXPECT_TRUE(
+        Eventually([this] { return BoxesWith("Unknown tool installed in the spindle.") == 1; }));
     EXPECT_EQ(BoxesWith("restored from a backup"), 1u);
     EXPECT_EQ(BoxesWith("\"Set Active\""), 1u);
 }

@@ -139,15 +139,24 @@ TEST(CycleStats, AStoppedCycleBooksOnlyWhatItDid) {
         std::map<std::string, int> settings;
     } cases[] = {
         {"stopped before anything was probed or cut", {}, {}, {}},
-        {"stopped in the probing", {{}, true, false}, {}, {{"CycleTotalCount", 1}, {"ProbeTipCount", 1}}},
+        {"stopped in the probing",
+         {{}, true, false},
+         {},
+         {{"CycleTotalCount", 1}, {"ProbeTipCount", 1}}},
         {"stopped in the roughing",
          {{1}, true, true},
          {{1, 1}},
-         {{"CycleTotalCount", 1}, {"ProbeTipCount", 1}, {"VacuumCount", 1}, {"VacuumTotalCount", 1}}},
+         {{"CycleTotalCount", 1},
+          {"ProbeTipCount", 1},
+          {"VacuumCount", 1},
+          {"VacuumTotalCount", 1}}},
         {"stopped in the drilling",
          {{1, 3, 5}, true, true},
          {{1, 1}, {3, 1}, {5, 2}},
-         {{"CycleTotalCount", 1}, {"ProbeTipCount", 1}, {"VacuumCount", 1}, {"VacuumTotalCount", 1}}},
+         {{"CycleTotalCount", 1},
+          {"ProbeTipCount", 1},
+          {"VacuumCount", 1},
+          {"VacuumTotalCount", 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "JobCyclesFixture.h"
-#include "src/toolpath/NPhaseType.h"
 #include "JobScreenFixture.h"
 #include "Qt/QtTestMain.h"
 #include "UI/Items/KeyCodes.h"
@@ -55,6 +54,7 @@
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
+#include "src/toolpath/NPhaseType.h"
 #include "src/utils/io/NXml.h"
 #include "src/utils/setup/NSetupSystem.h"
 #include "support/TempDir.h"

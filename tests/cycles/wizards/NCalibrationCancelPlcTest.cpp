@@ -31,10 +31,18 @@ struct TCancelCase {
 
 // The kinds the calibration screen's step rows queue.
 const TCancelCase kCancelCases[] = {
-    {"SpindleToChuck", 3}, {"ProbeToChuck", 4},  {"ProbeToCalibrationPad", 5},
-    {"ToolStorage", 7},    {"ToolSensor", 18, false},   {"BAxisAndRunout", 15},
-    {"ProbeRange", 8},     {"BAxis", 11},        {"CAxis", 10},
-    {"ProbeXY", 12},       {"SpindleZ", 13},     {"ToolLengths", 20, false},
+    {"SpindleToChuck", 3},
+    {"ProbeToChuck", 4},
+    {"ProbeToCalibrationPad", 5},
+    {"ToolStorage", 7},
+    {"ToolSensor", 18, false},
+    {"BAxisAndRunout", 15},
+    {"ProbeRange", 8},
+    {"BAxis", 11},
+    {"CAxis", 10},
+    {"ProbeXY", 12},
+    {"SpindleZ", 13},
+    {"ToolLengths", 20, false},
     {"SpindleToChuckXY", 16},
 };
 
