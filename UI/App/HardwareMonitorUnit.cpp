@@ -198,9 +198,9 @@ void NHardwareMonitor::CheckHealth() {
 }
 
 const char* const NHardwareMonitor::kRestoredToolNote =
-    "The system was restored from a backup, which does not tell the tool in the spindle.\n"
-    "Set it on the Tool screen: \"Set Active\" of the position whose tool is in the "
-    "spindle,\nthen home the machine again.";
+    "The system was restored from a backup, which does not record the tool in the spindle.\n"
+    "Set it on the Tool screen (\"Set Active\" under the position whose tool is in the "
+    "spindle), then home the machine again.";
 
 void NHardwareMonitor::NoteToolForgottenByRestore() {
     mToolForgottenByRestore.store(true);
