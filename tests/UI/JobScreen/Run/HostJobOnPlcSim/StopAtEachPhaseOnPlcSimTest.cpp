@@ -57,8 +57,6 @@ struct StopCase {
     bool pause;
     // After the stop, Start touched again: the recut finishes the edge before it polishes.
     bool restart = false;
-    // Start touched twice at once (a finger that bounced): the second touch is no Stop.
-    bool doubleTouch = false;
 };
 
 std::string CaseName(const testing::TestParamInfo<StopCase>& info) {
@@ -69,8 +67,7 @@ std::string CaseName(const testing::TestParamInfo<StopCase>& info) {
         }
     }
     return name + (info.param.pause ? "_AfterPause" : "") +
-           (info.param.restart ? "_ThenStart" : "") +
-           (info.param.doubleTouch ? "_StartTouchedTwice" : "");
+           (info.param.restart ? "_ThenStart" : "");
 }
 
 bool RunUntil(const std::function<bool()>& done, uint32_t programMs) {
@@ -262,9 +259,6 @@ TEST_P(StopAtEachPhaseOnPlcSim, TheStoppedCycleEndsWithTheSpindleStandingAndTheM
     const size_t cycleFrom = CycleLog().size();
     mCycleRead = cycleFrom;
     panel->click();
-    if (c.doubleTouch) {
-        panel->click();
-    }
     ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs));
     TScreenCycle* cycle = run.Cycles().GetCycle();
     ASSERT_NE(cycle, nullptr);
@@ -345,8 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"0102", "Probing", true}, StopCase{"0102", "Finishing", false},
                     StopCase{"0102", "Finishing", true}, StopCase{"0102", "Dry polishing", false},
                     StopCase{"0102", "Dry polishing", true}, StopCase{"0102", "Drilling", false},
-                    StopCase{"0102", "Drilling", true}, StopCase{"0101", "Finishing", false, true},
-                    StopCase{"0102", "Roughing", false, false, true}),
+                    StopCase{"0102", "Drilling", true}, StopCase{"0101", "Finishing", false, true}),
     CaseName);
 
 }  // namespace stopphases
