@@ -239,7 +239,8 @@ int NErrorHandler::Report(int32_t code, uint32_t buttons, const char* file, int3
     return answer;
 }
 
-int NErrorHandler::ErrorCode(int32_t code, uint32_t /*unused*/, const char* file, int32_t line) {
+int NErrorHandler::ErrorCode(int32_t code, uint32_t /*unused*/, const char* file, int32_t line,
+                             const std::string& note) {
     const NBoxTurn turn(*this);
     NPlcErrorList* list = nullptr;
     {
@@ -262,6 +263,9 @@ int NErrorHandler::ErrorCode(int32_t code, uint32_t /*unused*/, const char* file
 
     std::string body = "[" + std::string(look.severityName) + "]" + std::to_string(code) + "\n" +
                        std::string(look.text) + "\n";
+    if (!note.empty()) {
+        body += note + "\n";
+    }
     for (const int32_t element : pending) {
         std::string_view text = GetText(language, element);
         if (text.empty()) {

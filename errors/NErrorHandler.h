@@ -90,8 +90,10 @@ public:
 
     // Shows a code from the machine or a cycle with the OK button and, under its own text, one
     // line for each pending PLC error and the text of the last failed command; records it and
-    // then removes what it showed from the pending list. `unused` is ignored.
-    int ErrorCode(int32_t code, uint32_t unused, const char* file, int32_t line);
+    // then removes what it showed from the pending list. `unused` is ignored. A note (the
+    // program's own words on why the code came, and what to do) stands under the code's text.
+    int ErrorCode(int32_t code, uint32_t unused, const char* file, int32_t line,
+                  const std::string& note = std::string());
 
     // How many titles and texts the catalogue holds over all languages.
     size_t GetTextCount() const;

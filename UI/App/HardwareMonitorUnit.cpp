@@ -197,16 +197,28 @@ void NHardwareMonitor::CheckHealth() {
     }
 }
 
+const char* const NHardwareMonitor::kRestoredToolNote =
+    "The system was restored from a backup, which does not record the tool in the spindle.\n"
+    "Set it on the Tool screen (\"Set Active\" under the position whose tool is in the "
+    "spindle), then home the machine again.";
+
+void NHardwareMonitor::NoteToolForgottenByRestore() {
+    mToolForgottenByRestore.store(true);
+}
+
 void NHardwareMonitor::MachineEvent(NHint hint) {
     if (ViewCycle().watched || !mMachine.IsInError()) {
         return;
     }
     NLog::Write(mLog, NLogCategory::Ui, 5, "Machine error event (non cycle) (%ld)",
                 static_cast<long>(hint));
-    if (mMachine.GetErrorCode() == kProbeCannotRaise) {
+    const int32_t code = mMachine.GetErrorCode();
+    if (code == kProbeCannotRaise) {
         ProbeQuestion();
+    } else if (code == NSpindle::kUnknownTool && mToolForgottenByRestore.load()) {
+        mErrors.ErrorCode(code, 0, kMonitorSource, __LINE__, kRestoredToolNote);
     } else {
-        mErrors.ErrorCode(mMachine.GetErrorCode(), 0, kMonitorSource, __LINE__);
+        mErrors.ErrorCode(code, 0, kMonitorSource, __LINE__);
     }
     Post(mMachine.GetErrorCode(), 0);
 }

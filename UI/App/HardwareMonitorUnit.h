@@ -9,6 +9,7 @@
 // health state that holds (E-stop pressed, air pressure low, chiller overheated) gives one box
 // while it holds, not one per update; once it is gone, a new one gives a box again.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -58,6 +59,10 @@ public:
     void DetachCycle();
     // Called when the probe settings were reset and the probe needs its calibration.
     void SetProbeCalibrationDue(std::function<void()> due);
+    // The spindle's tool was recorded unknown by a restore: the box of the machine's "unknown
+    // tool" error says so, and where the tool is set.
+    void NoteToolForgottenByRestore();
+    static const char* const kRestoredToolNote;
 
     // True while no event waits and none is being handled (tests and the benchmark).
     bool IsIdle() const;
@@ -98,6 +103,7 @@ private:
     NMachine& mMachine;
     NErrorHandler& mErrors;
     NLogSource mLog{"HardwareMonitor"};
+    std::atomic<bool> mToolForgottenByRestore{false};
 
     // guards mCycle, mPoster, mProbeDue; held while the monitor reads the watched cycle, so
     // DetachCycle waits for such a read to end

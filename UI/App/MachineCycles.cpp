@@ -113,6 +113,10 @@ NProbeStatistics::NResults TEdgingScreenCycle::GetProbeTestResults() const {
     return mCycle->GetProbeTestResults();
 }
 
+std::vector<NPhaseRun> TEdgingScreenCycle::GetPhaseRuns() const {
+    return mCycle->GetPhaseRuns();
+}
+
 void TEdgingScreenCycle::SetStopOnError(bool stop) {
     mCycle->mStopOnProbeFall.store(stop);
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"
@@ -50,6 +51,7 @@ public:
     int32_t GetLoopCount() const override;
     int32_t GetWarmUpLoops() const override;
     NProbeStatistics::NResults GetProbeTestResults() const override;
+    std::vector<NPhaseRun> GetPhaseRuns() const override;
     void SetStopOnError(bool stop) override;
     void SetDontGrooveThinEdge() override;
     void SetDontSafetyBevelThinEdge() override;

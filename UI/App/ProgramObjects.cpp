@@ -251,6 +251,9 @@ void TProgramObjects::LoadTools() {
         return;
     }
     if (mOptions.Restored || mMachine->IsOffline()) {
+        if (mOptions.Restored && !mMachine->IsOffline() && mMonitor != nullptr) {
+            mMonitor->NoteToolForgottenByRestore();
+        }
         mOptions.Restored = false;
         TSwitches::Program().Restored = false;
         spindle->SetInstalledTool(nullptr, false);

@@ -1,5 +1,7 @@
 #include "UI/App/ScreenMachines.h"
 
+#include <array>
+
 #include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NProbingSystem.h"
@@ -23,11 +25,25 @@ public:
     }
     bool IsOffline() const override { return mMachine.IsOffline(); }
     void RequestStart() override { mMachine.RequestStart(); }
-    void ResetProbeSettings() override { mMachine.GetProbingSystem()->ResetProbeSettings(); }
+    void ResetProbeSettings() override {
+        NProbingSystem* probing = mMachine.GetProbingSystem();
+        mBeforeReset = probing->GetTipSettings();
+        mResetMade = true;
+        probing->ResetProbeSettings();
+    }
+    void RestoreProbeSettings() override {
+        if (mResetMade) {
+            mMachine.GetProbingSystem()->RestoreTipSettings(mBeforeReset);
+            mResetMade = false;
+        }
+    }
+    void KeepProbeSettings() override { mResetMade = false; }
     NObservable* Subject() override { return static_cast<NPart*>(&mMachine); }
 
 private:
     NMachine& mMachine;
+    std::array<NProbingSystem::NTipSettings, 2> mBeforeReset{};
+    bool mResetMade = false;
 };
 
 class TMachineMaintenance : public TMaintenanceMachine {

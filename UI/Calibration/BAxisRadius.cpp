@@ -47,6 +47,7 @@ void TCalibrationForm::CalibrateBAxisRadius() {
         calibrate(-1);
     }
     if (mInstallNewProbe) {
+        mMachine->KeepProbeSettings();
         mProbeTimeout->Show(NMessageBox::kOk);
         mInstallNewProbe = false;
     }

@@ -22,8 +22,13 @@ public:
     virtual bool IsOffline() const = 0;
     // Asks the machine's thread for a reset and homing; READY is notified when it is done.
     virtual void RequestStart() = 0;
-    // Puts the probe's settings back to their defaults (a new probe is installed).
+    // Puts the probe's settings back to their defaults (a new probe is installed), keeping what
+    // they were until the install ends.
     virtual void ResetProbeSettings() = 0;
+    // The install did not complete: the probe's settings as they were before the reset.
+    virtual void RestoreProbeSettings() = 0;
+    // The install completed: the new settings stay.
+    virtual void KeepProbeSettings() = 0;
     // What notifies the machine's state (2: READY).
     virtual NObservable* Subject() = 0;
 };

@@ -151,6 +151,11 @@ void TCalibrationForm::StartProbeCalibrations() {
     RebuildCycle();
     mInstallNewProbe = true;
     StartCalibration();
+    if (!mRunning) {
+        // A refused start installs nothing: the probe keeps its working calibration.
+        mMachine->RestoreProbeSettings();
+        mInstallNewProbe = false;
+    }
     if (GetStatusBar() != nullptr) {
         GetStatusBar()->setFocus();
     }
@@ -180,6 +185,10 @@ void TCalibrationForm::ShowBusy() {
         QObject::connect(mBusyBox, &QDialog::finished, this, [this](int result) {
             if (result == TBusyBoxScreen::kAbort && mRunning && mCycle != nullptr) {
                 mCycle->Stop();
+            } else if (result == TBusyBoxScreen::kAbort && mInstallWhenReady) {
+                // The install given up before the machine was ready: nothing was calibrated.
+                mInstallWhenReady = false;
+                mMachine->RestoreProbeSettings();
             }
         });
     }
@@ -360,11 +369,21 @@ void TCalibrationForm::RunEnded() {
     LoadValues();
     CLanguage::LoadItems(mItems);
     UpdateStartAndEstimate();
+    if (mInstallNewProbe && failed) {
+        // An install cancelled or failed on its way leaves the probe's calibration as it was
+        // before the reset, not half reset.
+        mMachine->RestoreProbeSettings();
+    }
     if (mInstallNewProbe && mCycle->GetCycleErrorCode() != 0) {
         ReportError(kInstallProbeFailed, NMessageBox::kOk);
         mInstallNewProbe = false;
-    } else if (mInstallNewProbe && !failed && !mBAxisRadiusFollows) {
+    } else if (mInstallNewProbe && failed) {
+        NLog::Write(CalibrationLog(), NLogCategory::Ui, 5,
+                    "Install New Probe stopped: the probe's settings were put back");
+        mInstallNewProbe = false;
+    } else if (mInstallNewProbe && !mBAxisRadiusFollows) {
         // The probe's calibrations are done (else the B axis radius procedure ends the install).
+        mMachine->KeepProbeSettings();
         mProbeTimeout->Show(NMessageBox::kOk);
         mInstallNewProbe = false;
     }

@@ -37,6 +37,7 @@
 #include "src/machine/BnrMotionSystem.h"
 #include "src/machine/NCollisionDetection.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/parts/NAutomationSystem.h"
 #include "src/machine/parts/NCycleMachine.h"
 #include "src/utils/core/NLog.h"
@@ -365,23 +366,26 @@ void TDiagnosticsCycles::LensDriftTestButtonClick() {
     if (mMachine != nullptr) {
         StartMeasurement(
             std::make_unique<NLensDriftMeasurement>(&mMachine->Cycles(), kDriftSamples),
-            "Lens drift test");
+            "Lens drift test", NLensDriftMeasurement::kFileName);
     }
 }
 
 void TDiagnosticsCycles::RunOutTestButtonClick() {
     if (mMachine != nullptr) {
-        StartMeasurement(std::make_unique<NRunOutMeasurement>(&mMachine->Cycles()), "Run out test");
+        StartMeasurement(std::make_unique<NRunOutMeasurement>(&mMachine->Cycles()), "Run out test",
+                         NRunOutMeasurement::kFileName);
     }
 }
 
-void TDiagnosticsCycles::StartMeasurement(std::unique_ptr<NCycle> measurement, const char* what) {
+void TDiagnosticsCycles::StartMeasurement(std::unique_ptr<NCycle> measurement, const char* what,
+                                          const char* file) {
     FocusStatusBar();
     if (mMeasurement != nullptr) {
         return;  // one runs under the busy box already
     }
     mMeasurement = std::move(measurement);
     mMeasurementName = what;
+    mMeasurementFile = NMachineFolders::GetTempFolder() + file;
     mMeasurementGeneration.fetch_add(1);
     mMeasurementSubject.store(mMeasurement.get());
     mMeasurement->Attach(&mForm);
@@ -412,6 +416,13 @@ void TDiagnosticsCycles::MeasurementEnded(uint64_t generation) {
         NLog::Write(NDiagnostics::Log(), NLogCategory::Ui, 2, "%s failed: error %d",
                     mMeasurementName.c_str(), number);
         NDiagnostics::ReportError(number != 0 ? number : NCycle::kUnknownError);
+        return;
+    }
+    // The screen shows no figures of its own: the operator is told where the readings are.
+    const std::string done = mMeasurementName + " done: the readings are in " + mMeasurementFile;
+    NLog::Write(NDiagnostics::Log(), NLogCategory::Ui, 5, "%s", done.c_str());
+    if (TStatusBar* bar = mForm.GetStatusBar()) {
+        bar->SetPanelText(TStatusBar::kHintPanel, QString::fromStdString(done));
     }
 }
 

@@ -87,7 +87,8 @@ private:
     void ChuckTestEnded(uint64_t generation);
     // Stops the chuck test, waits for its thread and deletes it.
     void EndChuckTest();
-    void StartMeasurement(std::unique_ptr<NCycle> measurement, const char* what);
+    // `file`: the name of the file in the temp folder the measurement writes its readings to.
+    void StartMeasurement(std::unique_ptr<NCycle> measurement, const char* what, const char* file);
     void MeasurementEnded(uint64_t generation);
     void EndMeasurement();
     void WatchCycle(NCycle* cycle);
@@ -117,5 +118,6 @@ private:
     std::atomic<NObservable*> mMeasurementSubject{nullptr};
     std::atomic<uint64_t> mMeasurementGeneration{0};
     std::string mMeasurementName;
+    std::string mMeasurementFile;
     std::unique_ptr<TDiagnosticsDisplays> mDisplays;
 };

@@ -42,10 +42,19 @@ std::vector<int32_t> UsedToolPositions(const NJob& job, bool fullRim, const TCyc
     return {used.begin(), used.end()};
 }
 
-std::vector<TBookedTool> UpdateCycleStats(const NJob& job, bool fullRim, TCycleStatsBook& book) {
-    for (const char* key :
-         {"VacuumCount", "VacuumTotalCount", "ProbeTipCount", "CycleTotalCount"}) {
-        book.AddToSetting(key);
+std::vector<TBookedTool> UpdateCycleStats(const NJob& job, bool fullRim, TCycleStatsBook& book,
+                                          const TStoppedCycleWork* stopped) {
+    const bool cut = stopped == nullptr || stopped->cut;
+    const bool probed = stopped == nullptr || stopped->probed;
+    if (cut) {
+        book.AddToSetting("VacuumCount");
+        book.AddToSetting("VacuumTotalCount");
+    }
+    if (probed) {
+        book.AddToSetting("ProbeTipCount");
+    }
+    if (cut || probed) {
+        book.AddToSetting("CycleTotalCount");
     }
     const NEye* eye = job.GetActiveEyeCode() == 'L' ? job.GetLeftEye() : job.GetRightEye();
     const int32_t features = eye->GetFinishedLens()->GetDrillFeatureCount();
@@ -53,6 +62,9 @@ std::vector<TBookedTool> UpdateCycleStats(const NJob& job, bool fullRim, TCycleS
     for (int32_t position : UsedToolPositions(job, fullRim, book)) {
         TCycleStatsBook::TTool tool;
         if (!book.ToolAt(position, tool)) {
+            continue;
+        }
+        if (stopped != nullptr && stopped->toolsRun.count(position) == 0) {
             continue;
         }
         const bool drill = tool.type == kDrillTypes[0] || tool.type == kDrillTypes[1];

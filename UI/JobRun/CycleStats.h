@@ -7,6 +7,7 @@
 // rule runs without them. GUI thread of the job screen; no lock.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,21 @@ struct TBookedTool {
     bool intoMaterialStatistics = false;
 };
 
+// What a cycle the operator stopped did to the lens: the holder positions whose tool cut it in
+// a phase of its own, and whether it probed the lens or cut it at all. A stopped cycle books
+// only that: each such tool's count, the probe tips' count when it probed, the vacuum bag's
+// when it cut, and the cycle itself when it did either.
+struct TStoppedCycleWork {
+    std::set<int32_t> toolsRun;
+    bool probed = false;
+    bool cut = false;
+};
+
 // The holder positions (1-7, each once, in ascending order) a cycle of the job's active eye
 // used. `fullRim` is the cycle parameters' frame kind.
 std::vector<int32_t> UsedToolPositions(const NJob& job, bool fullRim, const TCycleStatsBook& book);
 
 // Books a finished cycle of the job's active eye and saves the settings; answers what each tool
-// got.
-std::vector<TBookedTool> UpdateCycleStats(const NJob& job, bool fullRim, TCycleStatsBook& book);
+// got. A stopped cycle (stopped not null) books only what it did.
+std::vector<TBookedTool> UpdateCycleStats(const NJob& job, bool fullRim, TCycleStatsBook& book,
+                                          const TStoppedCycleWork* stopped = nullptr);

@@ -27,6 +27,7 @@ void BnrEventListener::OnEvent(int32_t function, int32_t parameter, const char* 
                 mErrorText = message;
             }
             mErrors.SetCommandErrorText(message);
+            mFailedCommand.store(parameter);
             mFailed.store(true);
             break;
         }

@@ -65,6 +65,9 @@ public:
     bool HasSucceeded() const { return mSucceeded.load(); }
     bool IsProbingFinished() const { return mProbingFinished.load(); }
     int32_t GetErrorNumber() const { return mErrorNumber.load(); }
+    // The command type a CMD_ERROR named (-1 before one came): a stop's listener also hears the
+    // error of the command the stop replaced.
+    int32_t GetFailedCommand() const { return mFailedCommand.load(); }
     std::string GetErrorText() const;
     int32_t GetCommandType() const { return mCommandType; }
     // The numbers of every mapped PLC error and the text of the last CMD_ERROR; still owned by
@@ -77,6 +80,7 @@ private:
     std::atomic<bool> mSucceeded{false};
     std::atomic<bool> mProbingFinished{false};
     std::atomic<int32_t> mErrorNumber{0};
+    std::atomic<int32_t> mFailedCommand{-1};
     // guards mErrorText
     mutable std::mutex mTextLock;
     std::string mErrorText;

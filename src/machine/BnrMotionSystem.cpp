@@ -52,6 +52,14 @@ void BnrMotionSystem::Stop() {
     mLink->RemoveEventListener(&listener);
     if (listener.HasSucceeded()) {
         NLog::Write(mLog, NLogCategory::Sys, 4, "Stop succeeded");
+    } else if (listener.HasFailed() && listener.GetFailedCommand() != BnrCommand::kStop) {
+        // The error of the command the stop replaced (a running program's "replaced by a reset
+        // or a stop"): the stop has taken effect.
+        NLog::Write(mLog, NLogCategory::Sys, 4, "Stop succeeded: command %d ended by the stop <%s>",
+                    static_cast<int>(listener.GetFailedCommand()), listener.GetErrorText().c_str());
+    } else if (listener.HasFailed()) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "Stop failed <%s>",
+                    listener.GetErrorText().c_str());
     } else {
         NLog::Write(mLog, NLogCategory::Sys, 1, "Timeout stopping");
     }

@@ -331,6 +331,11 @@ bool NPlanBuilder::NeedsFinishing() const {
         return true;
     }
     const NEdge* edge = mEye->GetFinishedLens()->GetEdge();
+    if (edge != nullptr && NUtils::IsUnset(edge->GetCutSize())) {
+        // No finishing of the edge ran to its end (a first cut stopped before it ended): the
+        // recut finishes it, at any size.
+        return true;
+    }
     const double change = edge != nullptr ? std::fabs(edge->GetSize() - edge->GetCutSize()) : 0.0;
     double allowance = 0.0;
     const int32_t polisher = mEye->GetPolishingTool();

@@ -189,3 +189,35 @@ TEST_F(BnrMotionSystemStop, AStopWithoutConfirmationIsLoggedAndEnds) {
     EXPECT_NE(SysLog().find("Timeout stopping"), std::string::npos);
     EXPECT_GE(GetElapsedMilliseconds(start), BnrMotionSystem::kStopWaitSeconds * 1000u - 200u);
 }
+
+// The stop's listener hears the error of the program the stop replaced before (or instead of)
+// the stop's own answer: that is the stop taking effect, logged as a success; the stop's own
+// error is a failure; no answer at all is the time-out (above).
+TEST_F(BnrMotionSystemStop, TheErrorOfTheReplacedCommandIsLoggedAsTheStopsSuccess) {
+    const struct {
+        int32_t command;
+        const char* logged;
+        const char* notLogged;
+    } cases[] = {
+        {BnrCommand::kRunNCProgram, "Stop succeeded: command 27 ended by the stop",
+         "[ERR] MotionSystem"},
+        {BnrCommand::kStop, "Stop failed <The stop was refused>", "Stop succeeded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        fakeserver::FakeMachine::Reply reply;
+        reply.kind = -1;
+        reply.events.push_back({BnrExecKind::kCmdError, c.command,
+                                c.command == BnrCommand::kStop
+                                    ? "The stop was refused"
+                                    : "The command was replaced by a reset or a stop",
+                                10});
+        mMachine.SetReply(BnrCommand::kStop, reply);
+        const size_t from = SysLog().size();
+        mBoard.Stop();
+        const std::string log = SysLog().substr(from);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.notLogged), std::string::npos) << log;
+        EXPECT_EQ(log.find("Timeout stopping"), std::string::npos) << log;
+    }
+}

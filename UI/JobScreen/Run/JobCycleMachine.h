@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "UI/JobRun/JobAnswers.h"
 #include "UI/Screens/RunSettings.h"
 #include "src/cycles/edging/NEdgingCycleKinds.h"
+#include "src/cycles/edging/NPhaseRun.h"
 #include "src/cycles/edging/NProbeStatistics.h"
 #include "src/utils/core/NObserver.h"
 
@@ -60,6 +62,9 @@ public:
     virtual int32_t GetWarmUpLoops() const = 0;
     // The probe repeatability test's results so far (a cycle without them: all 0).
     virtual NProbeStatistics::NResults GetProbeTestResults() const { return {}; }
+    // The probing and cutting phases whose program the cycle started, in order, each with its
+    // tool and whether it ran to its end (a cycle that tells none: empty).
+    virtual std::vector<NPhaseRun> GetPhaseRuns() const { return {}; }
     // The diagnostics screen's "Stop On Error".
     virtual void SetStopOnError(bool stop) = 0;
 };

@@ -38,6 +38,7 @@
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
+#include "src/toolpath/NPhaseType.h"
 #include "src/utils/core/NMessageService.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/devices/NUsbDrive.h"
@@ -268,6 +269,7 @@ bool TJobCycles::PrepareAndStart() {
     }
     SaveJobFile(true);
     mCycleStartTick = Now();
+    mStartedAsRecut = eye->IsRecut();
 
     if (mMachine.IsOnline()) {
         mDiagnostics.Pull();
@@ -474,6 +476,36 @@ void TJobCycles::CycleCompleted() {
     }
 }
 
+namespace {
+
+// What a stopped cycle did to the lens, by the phases it ran.
+TStoppedCycleWork StoppedCycleWork(const TScreenCycle& cycle) {
+    TStoppedCycleWork work;
+    for (const NPhaseRun& run : cycle.GetPhaseRuns()) {
+        const int32_t base = NPhaseType::BaseType(run.type);
+        if (base == NPhaseType::kInitialProbing || base == NPhaseType::kProbing) {
+            work.probed = true;
+        } else if (base == NPhaseType::kRoughing || NPhaseType::IsCutting(base)) {
+            work.cut = true;
+            work.toolsRun.insert(run.tool);
+        }
+    }
+    return work;
+}
+
+// A finishing phase of the cycle ran to its end.
+bool FinishingEnded(const TScreenCycle& cycle) {
+    for (const NPhaseRun& run : cycle.GetPhaseRuns()) {
+        if ((run.type == NPhaseType::kFinishing || run.type == NPhaseType::kPartialFinishing) &&
+            run.ended) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void TJobCycles::FinishCycle() {
     mFinishing = true;
     NEye* eye = Job().GetActiveEye();
@@ -483,6 +515,15 @@ void TJobCycles::FinishCycle() {
     NLens* finished = eye->GetFinishedLens();
     if (recut && !stopped) {
         finished->GetEdge()->SetCutSize(finished->GetEdge()->GetSize());
+    } else if (recut && stopped && !mStartedAsRecut && mCycle != nullptr &&
+               !FinishingEnded(*mCycle)) {
+        // A first cut stopped before its finishing ended: its edge is not finished at any size,
+        // so the recut's planning finishes it before it polishes. A recut's edge keeps the size
+        // it was last cut at, and a stopped recut is planned again from it.
+        NLog::Write(mLog, NLogCategory::Ui, kUserLevel,
+                    "The cycle was stopped before its finishing ended: the next cycle finishes the "
+                    "edge.");
+        finished->GetEdge()->SetCutSize(NUtils::kUnsetReal);
     }
     mForm.Activation().SetFinalToolPathStale();
     EndSimulatorRun();
@@ -496,7 +537,12 @@ void TJobCycles::FinishCycle() {
         eye->CopyFinishedShapeToBlank();
     }
     const NCycleParams* params = mForm.CycleInput().GetCycleParams();
-    UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats);
+    if (stopped && mCycle != nullptr) {
+        const TStoppedCycleWork work = StoppedCycleWork(*mCycle);
+        UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats, &work);
+    } else {
+        UpdateCycleStats(Job(), params != nullptr && params->IsFullRimFrame(), mStats);
+    }
     SaveJobFile(false);
     NJobFiles::PrunePreviousJobs(mFolders.previousJobs);
 

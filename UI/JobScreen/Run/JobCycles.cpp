@@ -225,7 +225,14 @@ void TJobCycles::StartStopPanelClick() {
         message = 0;
     } else if (!mCycleRunning) {
         message = NJobMessage::StartCycle;
+        mStartTouchTick = Now();
+        mStartTouched = true;
     } else if (mEStop) {
+        message = 0;
+    } else if (mStartTouched && Now() - mStartTouchTick < kStopAfterStartMs) {
+        NLog::Write(mLog, NLogCategory::Ui, kUserLevel,
+                    "Start/Stop touched again %u ms after Start: not a stop.",
+                    static_cast<unsigned>(Now() - mStartTouchTick));
         message = 0;
     } else {
         message = NJobMessage::StopCycle;

@@ -69,6 +69,9 @@ public:
     static constexpr int32_t kTiltFirstMessage = 6250;
     // How long a start waits for the previous cycle's thread before it gives up, program ms.
     static constexpr uint32_t kCycleEndWaitMs = 5000;
+    // A touch on the Start/Stop panel this soon after the touch that started the cycle is the
+    // same touch (a finger that bounced), not a Stop; program ms.
+    static constexpr uint32_t kStopAfterStartMs = 500;
     // The cycle loop's pause between two runs.
     static constexpr uint32_t kCycleLoopMs = 5000;
     // Answer codes of the boxes.
@@ -217,6 +220,11 @@ private:
     bool mCycleStopAnswered = false;
     bool mFinishing = false;
     uint32_t mCycleStartTick = 0;
+    // When the touch that asked for the start came.
+    uint32_t mStartTouchTick = 0;
+    bool mStartTouched = false;
+    // The active eye was a recut when the cycle started (its edge was finished before).
+    bool mStartedAsRecut = false;
     int32_t mPauseState = 0;
     std::vector<NDrillFeature> mRightDrilled;
     std::vector<NDrillFeature> mLeftDrilled;

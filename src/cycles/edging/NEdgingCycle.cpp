@@ -338,6 +338,25 @@ std::shared_ptr<const NPhaseToolPath> NEdgingCycle::GetCurrentPhase() const {
 void NEdgingCycle::SetCurrentPhase(std::shared_ptr<const NPhaseToolPath> phase) {
     const std::lock_guard<std::mutex> lock(mPhaseLock);
     mCurrentPhase = std::move(phase);
+    mCurrentPhaseStarted = false;
+}
+
+void NEdgingCycle::NotePhaseStarted(const NPhaseToolPath& phase) {
+    const std::lock_guard<std::mutex> lock(mPhaseLock);
+    mPhaseRuns.push_back({phase.GetPhaseType(), phase.GetTool(), false});
+    mCurrentPhaseStarted = true;
+}
+
+void NEdgingCycle::NotePhaseEnded() {
+    const std::lock_guard<std::mutex> lock(mPhaseLock);
+    if (mCurrentPhaseStarted && !mPhaseRuns.empty()) {
+        mPhaseRuns.back().ended = true;
+    }
+}
+
+std::vector<NPhaseRun> NEdgingCycle::GetPhaseRuns() const {
+    const std::lock_guard<std::mutex> lock(mPhaseLock);
+    return mPhaseRuns;
 }
 
 int32_t NEdgingCycle::GetCurrentPhaseKind() const {

@@ -31,8 +31,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "src/cycles/NCycle.h"
+#include "src/cycles/edging/NPhaseRun.h"
 #include "src/cycles/edging/NProbeStatistics.h"
 #include "src/materials/NCycleParams.h"
 #include "src/toolpath/NPhaseType.h"
@@ -135,6 +137,9 @@ public:
     void SetCoolant(const NPhaseToolPath* phase);
     void NotifyEvent(NHint event);
 
+    // The probing and cutting phases whose program the cycle started, in order (any thread).
+    std::vector<NPhaseRun> GetPhaseRuns() const;
+
     // The repeatability statistics (the loop tests fill them).
     NProbeStatistics& GetStatistics() { return mStatistics; }
     // The repeatability test's results for the job screen's display (any thread).
@@ -221,6 +226,8 @@ protected:
     const NCycleParams& GetCycleParams() const { return mParams; }
     std::shared_ptr<const NPhaseToolPath> GetCurrentPhase() const;
     void SetCurrentPhase(std::shared_ptr<const NPhaseToolPath> phase);
+    // The phase's program is about to start: it works on the lens from now on.
+    void NotePhaseStarted(const NPhaseToolPath& phase);
     double GetProbeHeightOffset() const { return mProbeHeightOffset; }
     bool IsUserStop() const { return mUserStop.load(); }
 
@@ -239,6 +246,8 @@ private:
     // After a phase: the probe must be raised again.
     void RaiseProbeAfterPhase();
     void RunPhase(const NPhaseToolPath& phase, int32_t phaseIndex);
+    // The current phase, once started, ran to its end.
+    void NotePhaseEnded();
 
     NSemaphore mPauseSemaphore{"EdgingCyclePause", 0, 1};
     // guards mWaiting together with the decision to wait (so a stop cannot slip in between)
@@ -260,6 +269,9 @@ private:
     // guards mCurrentPhase (read by the screens through GetCurrentPhaseKind)
     mutable std::mutex mPhaseLock;
     std::shared_ptr<const NPhaseToolPath> mCurrentPhase;
+    // guarded by mPhaseLock; the last entry is the current phase's once it started
+    std::vector<NPhaseRun> mPhaseRuns;
+    bool mCurrentPhaseStarted = false;
     // Destroyed in reverse: the generator (it reads the tool path), the tool path (its planning
     // checks collisions through the checker), then the checker.
     std::unique_ptr<NToolPathCollisionCheckerConnector> mToolPathCollisionChecker;

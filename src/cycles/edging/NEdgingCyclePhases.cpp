@@ -96,6 +96,9 @@ void NEdgingCycle::RunCycle() {
             NLog::Write(mEdgingLog, NLogCategory::Cycle, 4, "Executing %s",
                         phase->GetName().c_str());
             RunPhase(*phase, i);
+            if (!IsStopping() && !IsInError() && GetState() == kRunning) {
+                NotePhaseEnded();
+            }
         }
         RaiseProbeAfterPhase();
     }
@@ -258,6 +261,7 @@ void NEdgingCycle::ExecuteCuttingPhase(const NPhaseToolPath& phase, int32_t phas
         return;
     }
     SetCoolant(&phase);
+    NotePhaseStarted(phase);
     const int32_t result = RunProgram(*program);
     if (result != NMotionResult::kReached && !IsStopping() && result != NMotionResult::kStopped) {
         return;
@@ -313,6 +317,7 @@ void NEdgingCycle::ExecuteProbingPhase(const NPhaseToolPath& phase, int32_t phas
         return;
     }
     BnrEventListener listener(BnrCommand::kRunNCProgram);
+    NotePhaseStarted(phase);
     try {
         RunGCodeFile(phaseIndex, listener);
         if (IsStopping() || IsInError()) {

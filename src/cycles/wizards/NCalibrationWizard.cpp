@@ -56,7 +56,17 @@ void NCalibrationWizard::Stop() {
 }
 
 void NCalibrationWizard::ParkAfterStop() {
-    if (HasFailed() || mParts->GetProbingSystem()->IsProbeRaised()) {
+    if (HasFailed()) {
+        return;
+    }
+    // A wizard stopped while the operator works at the open tool store (a manual tool change,
+    // the store's calibrations) puts it back: an open store refuses every later start.
+    NToolStorePart* store = mParts->GetToolStore();
+    if (!store->IsRetractedAndClosed()) {
+        NLog::Write(mLog, NLogCategory::Cycle, 4, "Closing toolstore...");
+        store->RetractAndClose();
+    }
+    if (mParts->GetProbingSystem()->IsProbeRaised()) {
         return;
     }
     NCoordinateSystem* coordinates = mParts->GetCoordinateSystem();

@@ -79,9 +79,9 @@ public:
     virtual void RunStep(int32_t step);
     // The step's expected duration in seconds, for the screens' estimate: its table's seconds.
     virtual int32_t GetStepDuration(int32_t step) const;
-    // After a stop, on the cycle's thread once the step has returned: X to 280 at speed 100 and
-    // the probe raised, unless the wizard failed or the probe is raised already. Kinds that leave
-    // more out (an open tool store) add to it.
+    // After a stop, on the cycle's thread once the step has returned, unless the wizard failed:
+    // an open tool store retracted and closed, then X to 280 at speed 100 and the probe raised
+    // (unless raised already). Kinds whose spindle may stand at the store back out first.
     virtual void ParkAfterStop();
 
     // Clears the operator flag, advances to the next step and runs it; a step's exception passes

@@ -256,6 +256,51 @@ void NProbingSystem::ResetProbeSettings() {
                 GetClosedDifference());
 }
 
+namespace {
+
+NProbingSystem::NTipSettings TipSettingsOf(NProbe& tip) {
+    NProbingSystem::NTipSettings settings;
+    settings.xOffset = tip.GetXOffset().GetValue();
+    settings.yOffset = tip.GetYOffset().GetValue();
+    settings.mmToAnalog = tip.GetMmToAnalog().GetValue();
+    settings.analogZero = tip.GetAnalogZero().GetValue();
+    settings.minValue = tip.GetMinValue().GetValue();
+    settings.neutralValue = tip.GetNeutralValue().GetValue();
+    settings.maxValue = tip.GetMaxValue().GetValue();
+    return settings;
+}
+
+template <typename Param, typename Value>
+void PutBack(Param& param, Value value) {
+    if (param.GetValue() != value) {
+        param.SetValue(value);
+    }
+}
+
+void RestoreTip(NProbe& tip, const NProbingSystem::NTipSettings& settings) {
+    PutBack(tip.GetXOffset(), settings.xOffset);
+    PutBack(tip.GetYOffset(), settings.yOffset);
+    PutBack(tip.GetMmToAnalog(), settings.mmToAnalog);
+    PutBack(tip.GetAnalogZero(), settings.analogZero);
+    PutBack(tip.GetMinValue(), settings.minValue);
+    PutBack(tip.GetNeutralValue(), settings.neutralValue);
+    PutBack(tip.GetMaxValue(), settings.maxValue);
+}
+
+}  // namespace
+
+std::array<NProbingSystem::NTipSettings, 2> NProbingSystem::GetTipSettings() {
+    return {TipSettingsOf(*mUpper), TipSettingsOf(*mLower)};
+}
+
+void NProbingSystem::RestoreTipSettings(const std::array<NTipSettings, 2>& settings) {
+    NLog::Write(mLog, NLogCategory::Sys, 4, "NProbingSystem: Restoring the probe settings.");
+    RestoreTip(*mUpper, settings[0]);
+    RestoreTip(*mLower, settings[1]);
+    // The working calibration is on disk again at once, not only at the next periodic save.
+    mSettings.GetSetupSystem().SaveFiles(true);
+}
+
 bool NProbingSystem::CheckStability() {
     OpenProbe(true, false);
     NUtils::NClock::Sleep(kStabilitySettleMs);

@@ -9,6 +9,7 @@
 // observers every 500 ms when the tips' closed state or either tip's position has changed, so
 // observers hear from that thread as well as from the server link's polling thread.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,21 @@ public:
                          int32_t lower1, double travel, int32_t upper2, int32_t lower2) override;
     // Resets the tips' zero and neutral settings, for a newly fitted probe.
     void ResetProbeSettings();
+    // Every calibration value of one tip, as the install of a new probe found it.
+    struct NTipSettings {
+        double xOffset = 0.0;
+        double yOffset = 0.0;
+        double mmToAnalog = 0.0;
+        double analogZero = 0.0;
+        int32_t minValue = 0;
+        int32_t neutralValue = 0;
+        int32_t maxValue = 0;
+    };
+    // The upper tip's, then the lower's.
+    std::array<NTipSettings, 2> GetTipSettings();
+    // Writes back what GetTipSettings answered (only the values that differ) and saves the
+    // settings' files.
+    void RestoreTipSettings(const std::array<NTipSettings, 2>& settings);
     bool IsProbeTipsType1() const override { return mTipsType.GetValue() == 1; }
     double GetTipOffset() const override { return IsProbeTipsType1() ? 0.5 : 0.0; }
     int32_t GetProbeReadDelay() const override { return mReadDelay.GetValue(); }

@@ -191,4 +191,18 @@ TEST_F(MonitorAtPlc, ACycleErrorTheCatalogueDoesNotKnowIsShownAs6000WithItsNumbe
     mMonitor->DetachCycle();
 }
 
+// After a restore the spindle's tool is recorded unknown while plcsim's spindle holds one: the
+// machine's start ends in "Unknown tool installed in the spindle", and the box says that the
+// restore is why and where the tool is set.
+TEST_F(MonitorAtPlc, AnUnknownToolAfterARestoreSaysWhyAndWhereToSetIt) {
+    mMachine->GetSpindle()->SetInstalledTool(nullptr, false);
+    mMonitor->NoteToolForgottenByRestore();
+    ASSERT_TRUE(StartAndWait());
+    ASSERT_EQ(mMachine->GetErrorCode(), NSpindle::kUnknownTool);
+    EXPECT_TRUE(
+        Eventually([this] { return BoxesWith("Unknown tool installed in the spindle.") == 1; }));
+    EXPECT_EQ(BoxesWith("restored from a backup"), 1u);
+    EXPECT_EQ(BoxesWith("\"Set Active\""), 1u);
+}
+
 }  // namespace

@@ -51,6 +51,8 @@ public:
     bool IsOffline() const override { return offline; }
     void RequestStart() override {}
     void ResetProbeSettings() override {}
+    void RestoreProbeSettings() override {}
+    void KeepProbeSettings() override {}
     NObservable* Subject() override { return &mSubject; }
 
     std::vector<int32_t> lastKinds;

@@ -79,6 +79,8 @@ public:
     bool IsOffline() const override { return offline; }
     void RequestStart() override { ++starts; }
     void ResetProbeSettings() override {}
+    void RestoreProbeSettings() override {}
+    void KeepProbeSettings() override {}
     NObservable* Subject() override { return &subject; }
 
     bool offline = false;

@@ -32,6 +32,7 @@
 #include "UI/Diagnostics/DiagnosticsRestore.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
 #include "UI/Items/QtMessageService.h"
+#include "UI/Items/StatusBar.h"
 #include "UI/Material/MaterialScreen.h"
 #include "UI/Screens/RunSettings.h"
 #include "UI/Screens/ScreenContext.h"
@@ -41,6 +42,7 @@
 #include "UiTestSupport.h"
 #include "cycles/CycleRig.h"
 #include "src/cycles/machinetests/NChuckTest.h"
+#include "src/cycles/machinetests/NLensDriftMeasurement.h"
 #include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NToolStore.h"
@@ -488,6 +490,21 @@ TEST_F(DiagnosticsChuckTestOnPlc, AStartWhileATestRunsStopsAndJoinsItFirst) {
     EXPECT_EQ(mScreen->Cycles().GetChuckTest(), second);
     mScreen->Cycles().StopButtonClick();
     ASSERT_TRUE(Serve([this] { return Ended(); }));
+}
+
+// A lens drift measurement run to its end: the screen, which shows no figures of its own, says
+// in the status bar where the readings are, and the file is there.
+TEST_F(DiagnosticsChuckTestOnPlc, AMeasurementsEndTellsWhereItsReadingsAre) {
+    ASSERT_EQ(Control("<Workpiece kind=\"lens\"/>"), "<Ok/>");
+    // Returns once the measurement's end closed the modal busy box.
+    mScreen->Button("LensDriftTestButton")->click();
+    ASSERT_TRUE(Serve([this] { return mScreen->Cycles().GetMeasurement() == nullptr; }));
+    EXPECT_TRUE(mReports.Codes().empty()) << ::testing::PrintToString(mReports.Codes());
+    const std::string path = NMachineFolders::GetTempFolder() + NLensDriftMeasurement::kFileName;
+    const QString shown = mScreen->GetStatusBar()->GetPanelText(TStatusBar::kHintPanel);
+    EXPECT_TRUE(shown.contains(QString::fromStdString(path))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("Lens drift test done")) << shown.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 }  // namespace diagnosticscycles

@@ -129,4 +129,51 @@ TEST(CycleStats, PositionsOutsideTheStoreAndEmptyHoldersAreSkipped) {
     EXPECT_EQ(book.toolCounts[1], 1);
 }
 
+// A cycle the operator stopped books only what it did: each tool whose phase cut the lens, the
+// probe tips when it probed, the vacuum bag when it cut, and the cycle when it did either.
+TEST(CycleStats, AStoppedCycleBooksOnlyWhatItDid) {
+    const struct {
+        const char* what;
+        TStoppedCycleWork work;
+        std::map<int32_t, int> tools;
+        std::map<std::string, int> settings;
+    } cases[] = {
+        {"stopped before anything was probed or cut", {}, {}, {}},
+        {"stopped in the probing",
+         {{}, true, false},
+         {},
+         {{"CycleTotalCount", 1}, {"ProbeTipCount", 1}}},
+        {"stopped in the roughing",
+         {{1}, true, true},
+         {{1, 1}},
+         {{"CycleTotalCount", 1},
+          {"ProbeTipCount", 1},
+          {"VacuumCount", 1},
+          {"VacuumTotalCount", 1}}},
+        {"stopped in the drilling",
+         {{1, 3, 5}, true, true},
+         {{1, 1}, {3, 1}, {5, 2}},
+         {{"CycleTotalCount", 1},
+          {"ProbeTipCount", 1},
+          {"VacuumCount", 1},
+          {"VacuumTotalCount", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NJob job;
+        Prepared(job);
+        job.GetRightEye()->SetPolishingTool(4);
+        job.GetRightEye()->SetDrillingTool(5);
+        AddHoles(job, 2);
+        FakeBook book;
+        book.tools[1] = {1, "Wheel", "Rough"};
+        book.tools[3] = {2, "Wheel", "Bevel"};
+        book.tools[4] = {3, "Polish", "Bevel"};
+        book.tools[5] = {7, "Drill", "1mm"};
+        UpdateCycleStats(job, false, book, &c.work);
+        EXPECT_EQ(book.toolCounts, c.tools);
+        EXPECT_EQ(book.settings, c.settings);
+    }
+}
+
 }  // namespace

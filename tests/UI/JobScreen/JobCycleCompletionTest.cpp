@@ -54,6 +54,7 @@
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
+#include "src/toolpath/NPhaseType.h"
 #include "src/utils/io/NXml.h"
 #include "src/utils/setup/NSetupSystem.h"
 #include "support/TempDir.h"
@@ -161,22 +162,33 @@ private slots:
     }
 
     // The frame of a cycle that met its error still ends in state 6 (its door opened, its machine
-    // unlocked): the completion books nothing of it, and a stopped cycle without an error is
-    // booked.
+    // unlocked): the completion books nothing of it. A stopped cycle without an error books what
+    // it did: the cycle when it roughed, no counter when it was stopped before it probed or cut.
     void ACycleEndedAfterItsErrorIsNotBooked() {
-        for (const bool inError : {true, false}) {
+        const struct {
+            bool inError;
+            bool roughed;
+            int saves;
+            bool counted;
+        } cases[] = {{true, true, 0, false}, {false, true, 1, true}, {false, false, 1, false}};
+        for (const auto& c : cases) {
             CyclesFixture f;
             f.Start();
             FakeCycle& cycle = *f.machine.last;
+            if (c.roughed) {
+                cycle.phaseRuns.push_back({NPhaseType::kRoughing, 1, true});
+            }
             f.Post(NJobMessage::StopCycle);
             f.screen.Pump();
-            cycle.inError = inError;
+            cycle.inError = c.inError;
             cycle.state = 6;
             cycle.running = false;
             cycle.NotifyFromCycleThread(6);
             f.screen.Pump();
-            QCOMPARE(f.book.saves, inError ? 0 : 1);
-            QCOMPARE(f.book.settings.empty(), inError);
+            QCOMPARE(f.book.saves, c.saves);
+            const auto counted = std::count(f.book.settings.begin(), f.book.settings.end(),
+                                            std::string("CycleTotalCount"));
+            QCOMPARE(counted == 1, c.counted);
         }
     }
 

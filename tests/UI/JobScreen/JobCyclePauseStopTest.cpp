@@ -436,6 +436,25 @@ private slots:
         QVERIFY(!f.screen.form->Activation().GetCycleLoopTimer()->isActive());
     }
 
+    // A second touch on Start/Stop within 500 ms of the touch that started the cycle is the same
+    // touch bouncing, not a Stop; a touch after that stops the cycle.
+    void ASecondTouchRightAfterStartIsNoStop() {
+        CyclesFixture f;
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        QVERIFY(f.cycles->IsCycleRunning());
+        FakeCycle& cycle = *f.machine.last;
+        f.tick += 80;
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        QCOMPARE(cycle.Count("Stop"), 0);
+        QVERIFY(f.cycles->IsCycleRunning());
+        f.tick += TJobCycles::kStopAfterStartMs;
+        f.cycles->StartStopPanelClick();
+        f.screen.Pump();
+        QCOMPARE(cycle.Count("Stop"), 1);
+    }
+
     // Start/Stop twice during a cycle: one stop is posted and the panel is disabled after the
     // first; with the hand e-stop held a press stops nothing, and its release asks for the
     // machine's reset only where the panel shows its yellow look.

@@ -91,6 +91,7 @@ public:
     void SetStopOnError(bool stop) override { stopOnError = stop; }
     void SetDontGrooveThinEdge() override { Record("DontGroove"); }
     void SetDontSafetyBevelThinEdge() override { Record("DontSafetyBevel"); }
+    std::vector<NPhaseRun> GetPhaseRuns() const override { return phaseRuns; }
 
     void NotifyFromCycleThread(NHint hint) {
         std::thread thread([this, hint] {
@@ -127,6 +128,8 @@ public:
     std::atomic<int32_t> loopsDone{0};
     int32_t loopCount = 0;
     NProbeStatistics::NResults results;
+    // The probing and cutting phases the cycle tells it ran.
+    std::vector<NPhaseRun> phaseRuns;
 
 private:
     void Record(const char* call) {

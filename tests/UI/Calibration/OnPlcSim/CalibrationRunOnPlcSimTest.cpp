@@ -13,6 +13,8 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,6 +301,39 @@ TEST_F(CalibrationScreenOnShippedMachine, SpindleToChuckXYTakesTheMeasurementsOf
     EXPECT_NEAR(coordinates->GetChuckXOffset(), x - 0.01, 1e-6);
     EXPECT_NEAR(coordinates->GetChuckYOffset(), y + 0.01, 1e-6);
     EXPECT_FALSE(Box(TCalibrationForm::kSpindleToChuckXY)->isChecked());
+}
+
+// Install New Probe cancelled at its first prompt (Probe To Chuck's "Adjust Position"): the
+// reset of the probe's settings is put back, and the machine's file is as it was, byte for byte.
+TEST_F(CalibrationScreenOnShippedMachine, InstallNewProbeCancelledAtItsFirstPromptChangesNothing) {
+    const auto read = [] {
+        std::ifstream in("setup/machine.xml", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = read();
+    ASSERT_FALSE(before.empty());
+    mBoxes->QueueAnswer(NMessageBox::kAnswerCancel);
+    mScreen->findChild<QPushButton*>("InstallNewProbeButton")->click();
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return mScreen->IsRunning();
+    }));
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return !mScreen->IsRunning();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Adjust Position"});
+    ASSERT_NE(mScreen->GetCycle(), nullptr);
+    EXPECT_TRUE(mScreen->GetCycle()->IsStopping());
+    const std::string after = read();
+    size_t at = 0;
+    while (at < after.size() && at < before.size() && after[at] == before[at]) {
+        ++at;
+    }
+    EXPECT_TRUE(after == before) << "machine.xml changed by a cancelled install, from:\n"
+                                 << before.substr(at > 200 ? at - 200 : 0, 400) << "\nto:\n"
+                                 << after.substr(at > 200 ? at - 200 : 0, 400);
 }
 
 // Esc in the measurement dialog after the pattern's cut stops the cycle and stores nothing; the

@@ -70,6 +70,8 @@ public:
     bool IsOffline() const override { return true; }
     void RequestStart() override {}
     void ResetProbeSettings() override {}
+    void RestoreProbeSettings() override {}
+    void KeepProbeSettings() override {}
     NObservable* Subject() override { return mMachine.Subject(); }
 
 private:

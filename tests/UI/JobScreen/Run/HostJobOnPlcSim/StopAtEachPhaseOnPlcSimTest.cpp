@@ -55,6 +55,8 @@ struct StopCase {
     const char* phase;
     // Pause touched during the roughing, before the Stop.
     bool pause;
+    // After the stop, Start touched again: the recut finishes the edge before it polishes.
+    bool restart = false;
 };
 
 std::string CaseName(const testing::TestParamInfo<StopCase>& info) {
@@ -64,7 +66,8 @@ std::string CaseName(const testing::TestParamInfo<StopCase>& info) {
             name += *c;
         }
     }
-    return name + (info.param.pause ? "_AfterPause" : "");
+    return name + (info.param.pause ? "_AfterPause" : "") +
+           (info.param.restart ? "_ThenStart" : "");
 }
 
 bool RunUntil(const std::function<bool()>& done, uint32_t programMs) {
@@ -143,6 +146,47 @@ protected:
         const bool runs = phase == "Probing" ? mMachine->GetProbingSystem()->IsProbeLowered()
                                              : mMachine->GetMotionBoard()->IsBusy();
         return runs && ExecutedPhase() == phase;
+    }
+
+    // After the stop, Start touched again on the lens the stop left in the chuck: the recut's
+    // first cutting phase is the finishing, and no polishing runs before it.
+    void StartAgainFinishesFirst(jobtest::FakeEnvironment& environment, TJobForm& form,
+                                 QPushButton* panel, TJobScreenRun& run) {
+        ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
+                          "ct=\"4.00\" diameter=\"70\"/>")
+                      .find("Error"),
+                  std::string::npos);
+        ASSERT_TRUE(gJob->GetRightEye()->IsRecut());
+        // The screen's environment is the rig's, which does not follow the machine's lock: the
+        // panel is shown the lock the stopped cycle held and let go, as the machine's would show
+        // it.
+        environment.locked = true;
+        form.Panel().StartStopButtonTimerTimer();
+        environment.locked = false;
+        form.Panel().StartStopButtonTimerTimer();
+        ASSERT_TRUE(RunUntil(
+            [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
+            kPanelMs));
+        const size_t againFrom = CycleLog().size();
+        const size_t uiFrom = mLog.Read(NLogCategory::Ui).size();
+        panel->click();
+        ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs))
+            << mLog.Read(NLogCategory::Ui).substr(uiFrom);
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                return CycleLog().find("Executing Finishing\n", againFrom) != std::string::npos ||
+                       !run.Cycles().IsCycleRunning();
+            },
+            kCycleEndMs));
+        const std::string again = CycleLog().substr(againFrom);
+        const size_t finishing = again.find("Executing Finishing\n");
+        EXPECT_NE(finishing, std::string::npos) << "the recut did not finish the edge\n" << again;
+        EXPECT_EQ(again.substr(0, finishing).find("polishing"), std::string::npos) << again;
+        ASSERT_TRUE(run.Cycles().IsCycleRunning());
+        panel->click();
+        ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
+        ASSERT_TRUE(run.Cycles().GetCycle()->WaitForEnd(kCycleEndMs));
+        QCoreApplication::processEvents();
     }
 
     size_t mCycleRead = 0;
@@ -279,6 +323,9 @@ TEST_P(StopAtEachPhaseOnPlcSim, TheStoppedCycleEndsWithTheSpindleStandingAndTheM
     std::printf("stop table: job %s, %s, %s: spindle %s, machine error %d, resets %d\n", c.job,
                 c.phase, c.pause ? "after a pause" : "no pause", standing ? "stopped" : "TURNING",
                 static_cast<int>(machineError), resets);
+    if (c.restart) {
+        StartAgainFinishesFirst(environment, form, panel, run);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"0102", "Probing", true}, StopCase{"0102", "Finishing", false},
                     StopCase{"0102", "Finishing", true}, StopCase{"0102", "Dry polishing", false},
                     StopCase{"0102", "Dry polishing", true}, StopCase{"0102", "Drilling", false},
-                    StopCase{"0102", "Drilling", true}),
+                    StopCase{"0102", "Drilling", true}, StopCase{"0101", "Finishing", false, true}),
     CaseName);
 
 }  // namespace stopphases
