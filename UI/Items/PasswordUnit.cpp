@@ -169,6 +169,17 @@ bool TPasswordForm::CheckAccess(QObject* component, bool force) {
     if (!force && !IsProtected(component)) {
         return true;
     }
+    return AskForAccess();
+}
+
+bool TPasswordForm::CheckAccess(int32_t NSetup::*protect) {
+    if (mUnlocked || protect == nullptr || mSetup.*protect == 0) {
+        return true;
+    }
+    return AskForAccess();
+}
+
+bool TPasswordForm::AskForAccess() {
     mChallenge = NAccessCodes::MakeChallenge();
     const NAccessCodes::NServiceValues values = mSetup.ServiceValues();
     mResponseOne = NAccessCodes::ResponseOne(mChallenge, values);

@@ -41,6 +41,10 @@ public:
     // Grants at once when unlocked or when the component is not protected; otherwise shows
     // the dialog with a fresh challenge and answers whether a correct entry unlocked the lock.
     bool CheckAccess(QObject* component, bool force);
+    // The same for an action of an unguarded screen that changes what a protect setting guards
+    // (the diagnostics screen's Restore All rewrites every material's values): grants at once
+    // when unlocked or while the setting is off, else asks.
+    bool CheckAccess(int32_t NSetup::*protect);
     // Asks for the current password (always), then twice for the new one, and stores it.
     void ChangePassword(QWidget* setupScreen);
     void Lock() { mUnlocked = false; }
@@ -65,6 +69,8 @@ private:
     // Lets the keys pressed while the entry was completed arrive here before the dialog closes.
     void TakeQueuedKeys();
     bool IsProtected(const QObject* component) const;
+    // Shows the dialog with a fresh challenge; true when a correct entry unlocked the lock.
+    bool AskForAccess();
     // The password, a response or nothing: which one the entry is.
     enum class TEntry { Wrong, Password, Response };
     TEntry Check(const std::string& entry) const;
