@@ -1016,20 +1016,40 @@ private slots:
         QCOMPARE(record->mCoolingMethod.GetValue(), cooling);
     }
 
-    void ShowingTheCarvingPageMakesTheRecordCarve() {
+    // A mill's roughing can only carve: the shipped record says so, and a record that says
+    // otherwise (an older catalogue) is shown as carving without being changed, so a touch on
+    // the mill's position writes nothing.
+    void TheCarvingPageShowsCarvingWithoutChangingTheRecord_data() {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("as shipped") << -1;
+        QTest::newRow("an older record") << 0;
+    }
+    void TheCarvingPageShowsCarvingWithoutChangingTheRecord() {
+        QFETCH(int, stored);
         Catalogue catalogue;
+        QVERIFY(catalogue.setupSystem.SaveFiles(false));
         MaterialRig m(catalogue);
         NTool* mill = catalogue.tools->GetToolAtPosition(3);
+        QCOMPARE(mill->GetType(), 8);
         auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
             1, mill->mTypeName.GetValue(), mill->mProfileName.GetValue(), 5));
         QVERIFY(record != nullptr);
-        record->mSpiralType.SetValue(0);
+        if (stored < 0) {
+            QCOMPARE(record->mSpiralType.GetValue(), 4);
+        } else {
+            record->mSpiralType.SetValue(stored);
+            QVERIFY(catalogue.setupSystem.SaveFiles(true));
+        }
+        const auto files = uitest::FolderBytes(catalogue.dir.Path());
         m.screen->SelectPosition(3);
-        QCOMPARE(record->mSpiralType.GetValue(), 4);
         auto* method = m.screen->Values()
                            .CyclePage(TMaterialForm::kCarving)
                            ->FindItem("LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY");
         QCOMPARE(static_cast<QLineEdit*>(method->GetControl())->text(), QString("Carving"));
+        m.screen->CommitPages();
+        QCOMPARE(record->mSpiralType.GetValue(), stored < 0 ? 4 : stored);
+        QVERIFY(catalogue.setupSystem.SaveFiles(true));
+        QVERIFY2(uitest::FolderBytes(catalogue.dir.Path()) == files, "the visit wrote a file");
     }
 
     // Storing the Carving page gives its feed row the help of a Z feed; the other pages keep
