@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void KeyPressed(uint16_t code);
+    class TKeysToTheLock;
+    class TConfirmingReturn;
+
+    // `pressedMs`: when a keyboard's key was pressed (0: a touch on the keypad).
+    void KeyPressed(uint16_t code, uint32_t pressedMs);
     // Lets the keys pressed while the entry was completed arrive here before the dialog closes.
     void TakeQueuedKeys();
     bool IsProtected(const QObject* component) const;
@@ -113,4 +119,10 @@ private:
         bool withOwned;
     };
     std::vector<TGuarded> mGuarded;
+    // While the dialog is up, the keys the window system still hands to the window that had the
+    // keyboard before it (the screen, blocked by the dialog) come to the dialog.
+    std::unique_ptr<TKeysToTheLock> mKeysToTheLock;
+    // The Return an operator types after the last digit on a keyboard ends here, with its repeats
+    // and its release, whichever window is up when it comes.
+    std::unique_ptr<TConfirmingReturn> mConfirmingReturn;
 };
