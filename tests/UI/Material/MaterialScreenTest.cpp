@@ -276,6 +276,43 @@ private slots:
         QVERIFY(!m.screen->List().IsEditingName());
     }
 
+    // The window system activates the screen again when a box over it has gone (the duplicate
+    // name's, or the access lock opened by Clear), and with no window manager only at the
+    // operator's next touch, which may be the first key of the name: every key typed after it
+    // is taken, and Enter stores the whole name.
+    void AnActivationDuringARenameKeepsTheKeysTyped_data() {
+        QTest::addColumn<bool>("duplicateFirst");
+        QTest::newRow("after the duplicate name's box") << true;
+        QTest::newRow("after the box opened by Clear") << false;
+    }
+    void AnActivationDuringARenameKeepsTheKeysTyped() {
+        QFETCH(bool, duplicateFirst);
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        const std::string other = catalogue.Material(1).mName.GetValue();
+        m.screen->ShowCurrentMaterial();
+        m.screen->RowTouched(1);
+        m.Keys({kClear});
+        if (duplicateFirst) {
+            m.Type(other);
+            m.Keys({kEnter});
+            QCOMPARE(m.errors.codes, std::vector<int32_t>{3047});
+        }
+        QVERIFY(m.screen->List().IsEditingName());
+        const auto activate = [&m] {
+            QEvent activation(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(m.screen, &activation);
+        };
+        activate();
+        m.Type("A");
+        activate();
+        m.Type("BC");
+        QCOMPARE(m.Row(1), QString("ABC"));
+        m.Keys({kEnter});
+        QVERIFY(!m.screen->List().IsEditingName());
+        QCOMPARE(catalogue.Material(2).mName.GetValue(), std::string("ABC"));
+    }
+
     void ARenameUnderWayKeepsTheScreen() {
         Catalogue catalogue;
         MaterialRig m(catalogue);

@@ -84,7 +84,8 @@ private:
                     nextClass = typeid(*modal).name();
                     mSince = TClock::now();
                     state = TState::Holding;
-                } else if (mLock.isVisible() && TClock::now() - mSince > std::chrono::seconds(120)) {
+                } else if (mLock.isVisible() &&
+                           TClock::now() - mSince > std::chrono::seconds(120)) {
                     // A digit was lost: the lock waits for more. It is left so that the test
                     // can say so.
                     lockStayed = true;
