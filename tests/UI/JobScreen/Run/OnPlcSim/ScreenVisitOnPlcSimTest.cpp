@@ -33,6 +33,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,11 +61,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file below the folder, by its path inside it, with its bytes.
+// Every file below the folder, by its path inside it, with its bytes. The temporary file of a
+// save on its way ("<name>.tmp<process>.<n>", renamed over the file when written) is left out:
+// the settings' own saving thread may be writing one as the folder is read, and what it puts in
+// place is compared with the file it replaces.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    static const std::regex temporary(R"(.*\.tmp[0-9]+\.[0-9]+$)");
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) {
+        if (!entry.is_regular_file() ||
+            std::regex_match(entry.path().filename().string(), temporary)) {
             continue;
         }
         std::ifstream in(entry.path(), std::ios::binary);
