@@ -105,6 +105,10 @@ void TCalibrationForm::StartCalibration() {
     if (mRunning || mMachine == nullptr) {
         return;
     }
+    // A run writes what it measures: it asks the lock as a change on the screen does.
+    if (GetKeypad() != nullptr && !GetKeypad()->PassesLock()) {
+        return;
+    }
     CLanguage::StoreItems(mItems);
     RebuildCycle();
     UpdateStartAndEstimate();
@@ -128,6 +132,9 @@ void TCalibrationForm::StartCalibration() {
 
 void TCalibrationForm::InstallNewProbe() {
     if (mRunning || mMachine == nullptr || mInstallWhenReady) {
+        return;
+    }
+    if (GetKeypad() != nullptr && !GetKeypad()->PassesLock()) {
         return;
     }
     mMachine->ResetProbeSettings();

@@ -24,6 +24,7 @@
 #include "UI/Items/HandBack.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/MessageItems.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
@@ -485,6 +486,12 @@ void TDiagnosticsCycles::ClearTempFolder() {
 
 void TDiagnosticsCycles::RestoreAllClick() {
     FocusStatusBar();
+    // The screen itself is not guarded, but Restore All rewrites every material's values: it
+    // needs the code while the material screen is protected.
+    if (mContext.accessLock != nullptr &&
+        !mContext.accessLock->CheckAccess(&NSetup::ProtectMaterial)) {
+        return;
+    }
     if (mRestoreAll->Show(kRestoreAllButtons) == kCycleOk) {
         RestoreAllProcessDefaults(*mContext.settings, TDiagnosticsForm::kMaterialPages);
     }

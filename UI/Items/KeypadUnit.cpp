@@ -140,12 +140,14 @@ QObject* TKeypadFrame::Owner() const {
 }
 
 void TKeypadFrame::Press(uint16_t code, uint32_t pressedMs) {
-    if (AsksTheLock(code)) {
-        if (mAccessLock != nullptr && !mAccessLock->CheckAccess(Owner(), false)) {
-            return;
-        }
+    if (AsksTheLock(code) && !PassesLock()) {
+        return;
     }
     PostKeyCode(parentWidget(), code, pressedMs);
+}
+
+bool TKeypadFrame::PassesLock() {
+    return mAccessLock == nullptr || mAccessLock->CheckAccess(Owner(), false);
 }
 
 void TKeypadFrame::TakeKeyPress(QKeyEvent& event) {

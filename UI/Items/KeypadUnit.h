@@ -47,6 +47,10 @@ public:
 
     // A touch on a key (or a physical key pressed at pressedMs).
     void Press(uint16_t code, uint32_t pressedMs = 0);
+    // A change that comes by another way than a key (a touch on a check box or a list row of the
+    // keypad's screen) asks what a key that changes a value asks: true when the lock lets it
+    // through (no lock: always).
+    bool PassesLock();
 
     QPushButton* Key(uint16_t code) const;
     TItemList& GetItems() { return mItems; }

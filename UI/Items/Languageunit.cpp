@@ -11,6 +11,7 @@
 #include "UI/Files/Workbook.h"
 #include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeyEvents.h"
+#include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Textitemunit.h"
 #include "language/NTranslationTables.h"
 #include "src/utils/core/NFormat.h"
@@ -364,11 +365,22 @@ void CLanguage::FindItemOfControl(QWidget* control, TItemList& list, int& index,
             }
         }
     }
-    if (same && qobject_cast<QComboBox*>(control) != nullptr) {
-        current->Toggle();
+    const bool combo = same && qobject_cast<QComboBox*>(control) != nullptr;
+    if (!combo && !same && !checkBox) {
         return;
     }
-    if (!same && !checkBox) {
+    // The touch changes a value: it asks the access lock as a keypad key that changes one does,
+    // before anything changes (a refusal leaves the value as it is).
+    if (control != nullptr) {
+        // The keypad class has no meta-object of its own: found by its name.
+        auto* keypad =
+            dynamic_cast<TKeypadFrame*>(control->window()->findChild<QWidget*>("Keypad"));
+        if (keypad != nullptr && !keypad->PassesLock()) {
+            return;
+        }
+    }
+    if (combo) {
+        current->Toggle();
         return;
     }
     // The touch goes to the screen as the plus key, as a key press would; it stays inside the

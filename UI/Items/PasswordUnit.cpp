@@ -1,10 +1,16 @@
 #include "UI/Items/PasswordUnit.h"
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include "UI/Items/CaptionItems.h"
 #include "UI/Items/KeyCodes.h"
@@ -32,7 +38,137 @@ bool NoPasswordSet(const char* stored) {
     return stored[0] == '\0' || std::string(stored) == "0";
 }
 
+// A Return pressed this long after the key that completed the entry (the window system's times)
+// is the operator's confirmation of the entry; a later one is a key of its own.
+constexpr uint32_t kConfirmingReturnMs = 2000;
+// Longer than a keyboard's delay before it repeats a held key (some 600 ms) and its period.
+constexpr uint32_t kRepeatGapMs = 1000;
+
+bool IsReturn(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
 }  // namespace
+
+// The window system hands a key to the window that has its keyboard focus, and a dialog that has
+// just been mapped has it only once the toolkit has seen the focus come: a digit typed as the
+// dialog shows goes to the screen under it, whose keys the dialog's modality drops. While the
+// dialog is up without the focus, this filter of the X connection's events keeps such key events
+// back, and once the dialog has the focus sends them to its window in their order, where they
+// arrive as typed. Other platforms (the tests' offscreen one) have no such events.
+class TPasswordForm::TKeysToTheLock : public QAbstractNativeEventFilter {
+public:
+    explicit TKeysToTheLock(TPasswordForm& form) : mForm(form) {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || message == nullptr || !mForm.isVisible() ||
+            QApplication::activeModalWidget() != &mForm ||
+            QGuiApplication::focusWindow() == mForm.windowHandle()) {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) {
+            return false;
+        }
+        // Press and release events have the same layout.
+        mHeld.push_back(*static_cast<const xcb_key_press_event_t*>(message));
+        return true;
+    }
+    // The dialog has the focus: the keys kept back go to it.
+    void SendHeld() {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+        if (connection != nullptr && !mHeld.empty()) {
+            const auto window = static_cast<xcb_window_t>(mForm.winId());
+            for (xcb_key_press_event_t key : mHeld) {
+                key.event = window;
+                key.child = XCB_NONE;
+                xcb_send_event(connection, 0, window,
+                               XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE,
+                               reinterpret_cast<const char*>(&key));
+            }
+            xcb_flush(connection);
+        }
+        mHeld.clear();
+    }
+    void DropHeld() { mHeld.clear(); }
+
+private:
+    TPasswordForm& mForm;
+    std::vector<xcb_key_press_event_t> mHeld;
+};
+
+// The entry ends with its sixth character, without Enter; an operator at a keyboard presses
+// Return all the same, and that key (and the keyboard's repeats of it while it is held) would
+// reach the window shown next: its default button, or a box closed before it is seen. Armed when
+// a keyboard's key completes the entry, this filter of the application drops that Return: its
+// press within kConfirmingReturnMs of the completing key, and every press, repeat and release of
+// Return that follows the one before within kRepeatGapMs (the window system's times; a release
+// and the repeat after it need not come as a pair). Any other key or a touch ends it; so does a
+// Return pressed after a longer pause, which goes through as a key of its own.
+class TPasswordForm::TConfirmingReturn : public QObject {
+public:
+    void Arm(uint32_t completedMs) {
+        if (!mInstalled) {
+            qApp->installEventFilter(this);
+            mInstalled = true;
+        }
+        mArmed = true;
+        mHolding = false;
+        mCompletedMs = completedMs;
+        mLastMs = completedMs;
+    }
+    ~TConfirmingReturn() override {
+        if (mInstalled && qApp != nullptr) {
+            qApp->removeEventFilter(this);
+        }
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!mArmed) {
+            return false;
+        }
+        switch (event->type()) {
+            case QEvent::ShortcutOverride:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                const auto& key = *static_cast<QKeyEvent*>(event);
+                if (!IsReturn(key)) {
+                    if (event->type() == QEvent::KeyPress) {
+                        mArmed = false;
+                    }
+                    return false;
+                }
+                const auto at = static_cast<uint32_t>(key.timestamp());
+                const bool confirming = mHolding ? at - mLastMs <= kRepeatGapMs
+                                                 : at - mCompletedMs <= kConfirmingReturnMs;
+                if (!confirming && !key.isAutoRepeat()) {
+                    if (event->type() == QEvent::KeyPress) {
+                        mArmed = false;
+                    }
+                    return false;
+                }
+                if (event->type() != QEvent::ShortcutOverride) {
+                    mHolding = true;
+                    mLastMs = at;
+                }
+                return true;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::TouchBegin:
+                mArmed = false;
+                return false;
+            default:
+                return false;
+        }
+    }
+
+private:
+    bool mInstalled = false;
+    bool mArmed = false;
+    bool mHolding = false;
+    uint32_t mCompletedMs = 0;
+    uint32_t mLastMs = 0;
+};
 
 TPasswordForm::TPasswordForm(NSetup& setup, CLanguage* language, QWidget* parent)
     : QDialog(parent), mSetup(setup), mLanguage(language) {
@@ -108,6 +244,9 @@ TPasswordForm::TPasswordForm(NSetup& setup, CLanguage* language, QWidget* parent
 }
 
 TPasswordForm::~TPasswordForm() {
+    if (mKeysToTheLock != nullptr && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(mKeysToTheLock.get());
+    }
     CLanguage::DeleteItems(mItems);
 }
 
@@ -169,6 +308,17 @@ bool TPasswordForm::CheckAccess(QObject* component, bool force) {
     if (!force && !IsProtected(component)) {
         return true;
     }
+    return AskForAccess();
+}
+
+bool TPasswordForm::CheckAccess(int32_t NSetup::*protect) {
+    if (mUnlocked || protect == nullptr || mSetup.*protect == 0) {
+        return true;
+    }
+    return AskForAccess();
+}
+
+bool TPasswordForm::AskForAccess() {
     mChallenge = NAccessCodes::MakeChallenge();
     const NAccessCodes::NServiceValues values = mSetup.ServiceValues();
     mResponseOne = NAccessCodes::ResponseOne(mChallenge, values);
@@ -229,6 +379,10 @@ void TPasswordForm::TranslateTexts() {
 
 void TPasswordForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (mKeysToTheLock == nullptr) {
+        mKeysToTheLock = std::make_unique<TKeysToTheLock>(*this);
+        QCoreApplication::instance()->installNativeEventFilter(mKeysToTheLock.get());
+    }
     TranslateTexts();
     CLanguage::FindFocusedItem(mItems, mCurrent, mIndex);
     if (mCurrent != nullptr) {
@@ -238,9 +392,21 @@ void TPasswordForm::showEvent(QShowEvent* event) {
     mStatusBar->setFocus();
 }
 
+void TPasswordForm::hideEvent(QHideEvent* event) {
+    if (mKeysToTheLock != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(mKeysToTheLock.get());
+        mKeysToTheLock.reset();
+    }
+    QDialog::hideEvent(event);
+}
+
 bool TPasswordForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && mKeysToTheLock != nullptr) {
+        mKeysToTheLock->SendHeld();
+    }
     if (event->type() == TKeyCodeEvent::EventType()) {
-        KeyPressed(static_cast<TKeyCodeEvent*>(event)->GetCode());
+        const auto* key = static_cast<TKeyCodeEvent*>(event);
+        KeyPressed(key->GetCode(), key->GetPressedMs());
         return true;
     }
     return QDialog::event(event);
@@ -262,7 +428,7 @@ void TPasswordForm::TakeQueuedKeys() {
     mTakingQueuedKeys = false;
 }
 
-void TPasswordForm::KeyPressed(uint16_t code) {
+void TPasswordForm::KeyPressed(uint16_t code, uint32_t pressedMs) {
     if (!isVisible() || mTakingQueuedKeys) {
         return;
     }
@@ -277,6 +443,12 @@ void TPasswordForm::KeyPressed(uint16_t code) {
         return;
     }
     TakeQueuedKeys();
+    if (pressedMs != 0) {
+        if (mConfirmingReturn == nullptr) {
+            mConfirmingReturn = std::make_unique<TConfirmingReturn>();
+        }
+        mConfirmingReturn->Arm(pressedMs);
+    }
     if (mChangeMode) {
         accept();
         return;

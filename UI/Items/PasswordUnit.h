@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     // Grants at once when unlocked or when the component is not protected; otherwise shows
     // the dialog with a fresh challenge and answers whether a correct entry unlocked the lock.
     bool CheckAccess(QObject* component, bool force);
+    // The same for an action of an unguarded screen that changes what a protect setting guards
+    // (the diagnostics screen's Restore All rewrites every material's values): grants at once
+    // when unlocked or while the setting is off, else asks.
+    bool CheckAccess(int32_t NSetup::*protect);
     // Asks for the current password (always), then twice for the new one, and stores it.
     void ChangePassword(QWidget* setupScreen);
     void Lock() { mUnlocked = false; }
@@ -57,14 +62,21 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void KeyPressed(uint16_t code);
+    class TKeysToTheLock;
+    class TConfirmingReturn;
+
+    // `pressedMs`: when a keyboard's key was pressed (0: a touch on the keypad).
+    void KeyPressed(uint16_t code, uint32_t pressedMs);
     // Lets the keys pressed while the entry was completed arrive here before the dialog closes.
     void TakeQueuedKeys();
     bool IsProtected(const QObject* component) const;
+    // Shows the dialog with a fresh challenge; true when a correct entry unlocked the lock.
+    bool AskForAccess();
     // The password, a response or nothing: which one the entry is.
     enum class TEntry { Wrong, Password, Response };
     TEntry Check(const std::string& entry) const;
@@ -107,4 +119,10 @@ private:
         bool withOwned;
     };
     std::vector<TGuarded> mGuarded;
+    // While the dialog is up, the keys the window system still hands to the window that had the
+    // keyboard before it (the screen, blocked by the dialog) come to the dialog.
+    std::unique_ptr<TKeysToTheLock> mKeysToTheLock;
+    // The Return an operator types after the last digit on a keyboard ends here, with its repeats
+    // and its release, whichever window is up when it comes.
+    std::unique_ptr<TConfirmingReturn> mConfirmingReturn;
 };

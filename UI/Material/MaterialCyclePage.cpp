@@ -27,6 +27,8 @@ struct TGroupPlace {
     QRect where;
 };
 // The right column is wider: its rows carry the longer labels and choices.
+// The spiral method of carving, the only one a mill's roughing has.
+constexpr int32_t kCarvingSpiral = 4;
 constexpr int kWidth = 350;
 constexpr int kRight = 356;
 constexpr int kRightWidth = 390;
@@ -153,7 +155,8 @@ TMaterialCycleFrame::TMaterialCycleFrame(QWidget* parent, TStatusBar* status, in
                                                  {"LST_SPIRAL_METHOD_ZDIRECTION", "Z Direction", 1},
                                                  {"LST_SPIRAL_METHOD_STEPPING", "Stepping", 2},
                                                  {"LST_SPIRAL_METHOD_TWOPHASE", "2 Phase", 3}});
-    CListGroup* carving = addGroup(methodEdit, {{"LST_SPIRAL_METHOD_Carving", "Carving", 4}});
+    CListGroup* carving =
+        addGroup(methodEdit, {{"LST_SPIRAL_METHOD_Carving", "Carving", kCarvingSpiral}});
     // Number rows; take-off and fragments share the third place of the General group.
     for (const TSettingRow& row : NMaterialPages::CycleRows()) {
         QGroupBox* box = mGroupBoxes[row.place.page];
@@ -340,11 +343,9 @@ void TMaterialCycleFrame::ShowSettings(const NListOfMaterials& materials, const 
         ShowDrillRows(*record);
     } else {
         if (auto* type = dynamic_cast<NIntParam*>(record->FindKey("SpiralType"))) {
-            if (mKind == kCarving) {
-                // The carving page carves: showing it makes the record's method carving.
-                type->SetValue(4);
-            }
-            mShownSpiral = type->GetValue();
+            // The carving page can only carve: it shows carving whatever an older record holds,
+            // and writes nothing unless the operator changes something.
+            mShownSpiral = mKind == kCarving ? kCarvingSpiral : type->GetValue();
             mSpiralValue = mShownSpiral;
             mSpiralLists[static_cast<size_t>(SpiralList())]->SetValue(mShownSpiral);
         }

@@ -222,7 +222,10 @@ void TMaterialForm::showEvent(QShowEvent* event) {
 bool TMaterialForm::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         const bool handled = TBlankForm::event(event);
-        if (mSelection.focused != nullptr) {
+        // A rename under way keeps typing: the window system activates the screen again after a
+        // box over it (the duplicate name's, the access lock), with no window manager only at the
+        // operator's next touch, which may be the name's first key.
+        if (mSelection.focused != nullptr && !mSelection.editingName) {
             mSelection.focused->BeginEdit();
         }
         if (!mSelection.editingName) {

@@ -26,6 +26,7 @@
 #include "UI/Setup/CommLogForm.h"
 #include "UI/Setup/SetupControls.h"
 #include "UI/Setup/SetupEditing.h"
+#include "UI/Setup/SetupLists.h"
 #include "UI/Setup/SetupMachine.h"
 #include "UI/Setup/SetupTexts.h"
 #include "UI/Shell/Blankscreen.h"
@@ -74,13 +75,14 @@ constexpr TButton kButtons[] = {
 }  // namespace
 
 TSetupBackup::TSetupBackup(TScreenContext& context, TSetupMachine* machine, TBlankForm& form,
-                           TItemList& items, TSetupEditing& lock, const TSetupTexts& texts,
-                           const TSetupLinks& links)
+                           TItemList& items, TSetupLists& lists, TSetupEditing& lock,
+                           const TSetupTexts& texts, const TSetupLinks& links)
     : mContext(context),
       mLinks(links),
       mMachine(machine),
       mForm(form),
       mItems(items),
+      mLists(lists),
       mLock(lock),
       mTexts(texts) {}
 
@@ -177,6 +179,9 @@ bool TSetupBackup::BackupSystemClick(bool fromButton) {
 
 void TSetupBackup::SaveShownSettings() {
     CLanguage::StoreItems(mItems);
+    // A tool list showing its own choice for a setting that names no tool of its kind writes
+    // the stored value, as leaving the screen does.
+    mLists.KeepStoredToolsShown();
     if (!mContext.settings->Save()) {
         NLog::Write(BackupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
                     mContext.settings->FilePath().c_str());

@@ -23,6 +23,7 @@ class TSetupEditing;
 class TSetupMachine;
 class TSetupTexts;
 struct TScreenContext;
+class TSetupLists;
 
 class TSetupBackup {
 public:
@@ -32,9 +33,10 @@ public:
     // (may be null) the serial number; `form` the dialogs' parent and its status bar; `items`
     // the screen's items, stored before a hand-over; `lock` asks the access lock; `texts` the
     // boxes and the wait form's text.
+    // `lists` keeps back the tool lists' own choices when the rows are stored.
     TSetupBackup(TScreenContext& context, TSetupMachine* machine, TBlankForm& form,
-                 TItemList& items, TSetupEditing& lock, const TSetupTexts& texts,
-                 const TSetupLinks& links);
+                 TItemList& items, TSetupLists& lists, TSetupEditing& lock,
+                 const TSetupTexts& texts, const TSetupLinks& links);
 
     // The box and its buttons on `form`, their items added to `items`.
     void Create(TItemList& items);
@@ -78,6 +80,7 @@ private:
     TSetupMachine* mMachine;
     TBlankForm& mForm;
     TItemList& mItems;
+    TSetupLists& mLists;
     TSetupEditing& mLock;
     const TSetupTexts& mTexts;
     TCommLogForm* mCommLog = nullptr;

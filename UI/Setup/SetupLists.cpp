@@ -27,6 +27,11 @@ void TSetupLists::KeepStoredTools() {
     mListDefaults[1].Keep(mSettings.CarvingTool);
 }
 
+void TSetupLists::KeepStoredToolsShown() {
+    mListDefaults[0].Keep(mSettings.DefaultSBTool, true);
+    mListDefaults[1].Keep(mSettings.CarvingTool, true);
+}
+
 void TSetupLists::FillDefaultMaterialList() {
     const NSettingRows::TBuiltRow* row = Row("LST_DEFAULT_MATERIAL");
     NListOfTools* tools = mSettings.GetToolCatalogue();

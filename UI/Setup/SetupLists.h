@@ -23,6 +23,9 @@ public:
     // The screen is left: the safety-bevel and carving settings go back to their stored values
     // where the operator did not choose another than the list took in their place.
     void KeepStoredTools();
+    // The same for a save while the screen stays (before a hand-over): the lists still show
+    // their own choice, and a later store of the rows is kept back in the same way.
+    void KeepStoredToolsShown();
 
 private:
     // A tool list's setting as stored before the list's own choice and as the list showed it.
@@ -37,11 +40,11 @@ private:
             }
         }
         void Shown(int32_t value) { shown = value; }
-        void Keep(int32_t& setting) {
+        void Keep(int32_t& setting, bool staying = false) {
             if (armed && setting == shown) {
                 setting = stored;
             }
-            armed = false;
+            armed = armed && staying;
         }
     };
 

@@ -149,8 +149,8 @@ void TSetupForm::CreateParts() {
     mLists = std::make_unique<TSetupLists>(Settings(), *mRows);
     mFolders = std::make_unique<TSetupFolders>(*this, Settings(), *mEditing, *mTexts);
     mVersions = std::make_unique<TSetupVersions>(mContext, mMachine.get(), *mTexts, mLinks);
-    mBackup = std::make_unique<TSetupBackup>(mContext, mMachine.get(), *this, mItems, *mEditing,
-                                             *mTexts, mLinks);
+    mBackup = std::make_unique<TSetupBackup>(mContext, mMachine.get(), *this, mItems, *mLists,
+                                             *mEditing, *mTexts, mLinks);
     mRemoteSupport =
         std::make_unique<TSetupRemoteSupport>(mContext, *this, *mEditing, *mTexts, mLinks);
     mCommands = std::make_unique<TSetupMachineCommands>(mContext, mMachine.get(), *this, *mTexts);

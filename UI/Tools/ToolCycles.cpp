@@ -12,6 +12,7 @@
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Items/ScreenItems.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Screens/ScreenContext.h"
@@ -81,6 +82,10 @@ void TToolCycles::BuildAllCalibrate(QWidget* box) {
     mAllCalibrate->setFont(font);
     QObject::connect(mAllCalibrate, &QPushButton::clicked, mAllCalibrate,
                      [this] { CalibrateLength(0); });
+}
+
+bool TToolCycles::PassesLock() {
+    return mContext.accessLock == nullptr || mContext.accessLock->CheckAccess(mOwner, false);
 }
 
 void TToolCycles::StorePositions() {
@@ -160,6 +165,9 @@ bool TToolCycles::HasKnownTool() {
 
 void TToolCycles::CalibrateLength(int position) {
     mStatus.DropFocus();
+    if (!PassesLock()) {
+        return;
+    }
     if (IsCycleHeld()) {
         NLog::Write(CycleLog(), NLogCategory::Ui, 2,
                     "A cycle of the screen has not ended; no length calibration.");
@@ -179,6 +187,9 @@ void TToolCycles::CalibrateLength(int position) {
 
 void TToolCycles::PickTool(int position) {
     mStatus.DropFocus();
+    if (!PassesLock()) {
+        return;
+    }
     if (IsCycleHeld()) {
         NLog::Write(CycleLog(), NLogCategory::Ui, 2,
                     "A cycle of the screen has not ended; no pick.");
@@ -202,6 +213,9 @@ void TToolCycles::PickTool(int position) {
 void TToolCycles::CalibrateSize(int position) {
     const bool automation = Settings().Automation != 0;
     mStatus.DropFocus();
+    if (!PassesLock()) {
+        return;
+    }
     if (IsCycleHeld() || !mMakeToolSizeDialog) {
         NLog::Write(CycleLog(), NLogCategory::Ui, 2, "No tool-size calibration now.");
         return;

@@ -78,6 +78,9 @@ public:
 
 private:
     NSetup& Settings() const;
+    // Each cycle changes what the screen guards (a tool's size or length, the tool in the
+    // spindle): it asks the access lock for the screen first.
+    bool PassesLock();
     // The choices stored, applied and saved before a cycle or dialog reads them.
     void StorePositions();
     // The machine may start a cycle, asked for and waited on with the busy box; true at once

@@ -134,6 +134,7 @@ void TToolForm::CreateFrame() {
     TToolStatus::TSteps steps;
     steps.cycleHeld = [this] { return mCycles->IsCycleHeld(); };
     steps.wrapCaptions = [this] { WrapCaptions(); };
+    steps.passesLock = [this] { return GetKeypad() == nullptr || GetKeypad()->PassesLock(); };
     mStatus = std::make_unique<TToolStatus>(mContext, mItems, GetStatusBar(), mFeedRateLabel,
                                             std::move(steps));
     mPositions = std::make_unique<TToolPositions>(mContext, mItems);

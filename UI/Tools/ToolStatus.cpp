@@ -343,10 +343,14 @@ void TToolStatus::ToolStoreClick() {
     mSteps.wrapCaptions();
 }
 
+bool TToolStatus::PassesLock() const {
+    return !mSteps.passesLock || mSteps.passesLock();
+}
+
 bool TToolStatus::MayForceChuck(const char* what) {
     const NSpindlePart* spindle =
         mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
-    if (spindle == nullptr) {
+    if (spindle == nullptr || !PassesLock()) {
         return false;
     }
     if (spindle->IsOn()) {
@@ -364,7 +368,7 @@ bool TToolStatus::MayForceChuck(const char* what) {
 
 void TToolStatus::SpindleChuckOpenClick() {
     NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
-    if (spindle == nullptr ||
+    if (spindle == nullptr || !PassesLock() ||
         (!spindle->IsClampOpen() && mSpindleChuckMsg->Show(kOkCancelWarning) != kOk) ||
         !MayForceChuck("opened")) {
         mBar->setFocus();
@@ -401,7 +405,7 @@ void TToolStatus::SpindleChuckCloseClick() {
 
 void TToolStatus::SetActiveTool(int position) {
     NSpindlePart* spindle = mContext.machine != nullptr ? mContext.machine->GetSpindle() : nullptr;
-    if (spindle != nullptr) {
+    if (spindle != nullptr && PassesLock()) {
         try {
             const NListOfTools* tools = mContext.settings->GetToolCatalogue();
             spindle->SetInstalledTool(

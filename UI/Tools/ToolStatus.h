@@ -38,6 +38,9 @@ public:
     struct TSteps {
         std::function<bool()> cycleHeld;
         std::function<void()> wrapCaptions;
+        // Whether the access lock lets a change of the screen through (empty: always); asked
+        // before Set Active and the forced chuck act.
+        std::function<bool()> passesLock;
     };
 
     // Over the screen's shared items, its status bar and its feed-rate label (kept, not owned).
@@ -93,6 +96,7 @@ public:
 private:
     // False (and logged) while the spindle turns: the chuck is not forced then.
     bool MayForceChuck(const char* what);
+    bool PassesLock() const;
 
     TScreenContext& mContext;
     TScreenItems& mItems;

@@ -7,6 +7,10 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +37,20 @@ inline void EnsureApplication(const char* programName) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     new QApplication(argc, argv);
+}
+
+// Every file below the folder (relative to it) with its bytes; empty when there is no folder.
+inline std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[std::filesystem::relative(entry.path(), folder).string()] =
+                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    }
+    return files;
 }
 
 // A touch on a control: a press of the left button near its top left corner.

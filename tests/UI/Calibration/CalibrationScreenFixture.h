@@ -11,6 +11,7 @@
 #include "UI/Calibration/CalibrationMachine.h"
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
 #include "UI/Settings/Setup.h"
@@ -50,12 +51,14 @@ public:
     bool IsFlatDiskCalibrationAllowed() const override { return mFlatDisk; }
     bool IsOffline() const override { return offline; }
     void RequestStart() override {}
-    void ResetProbeSettings() override {}
+    void ResetProbeSettings() override { ++probeResets; }
     void RestoreProbeSettings() override {}
     void KeepProbeSettings() override {}
     NObservable* Subject() override { return &mSubject; }
 
     std::vector<int32_t> lastKinds;
+    // How often the probe's settings went back to their defaults.
+    int probeResets = 0;
     // The cycles made ask for the calibration disk first.
     bool askForTheDisk = false;
     // Offline nothing moves and the status bar shows no positions.
@@ -68,15 +71,20 @@ private:
 };
 
 struct Screen {
-    // navigator: what the screen's navigation column leads through (none: no column).
-    explicit Screen(bool flatDisk, TNavigator* navigator = nullptr) {
+    // navigator: what the screen's navigation column leads through (none: no column); lock:
+    // the access lock that guards the screen by "ProtectCalibration" (none: no lock).
+    explicit Screen(bool flatDisk, TNavigator* navigator = nullptr, TPasswordForm* lock = nullptr) {
         context.navigator = navigator;
+        context.accessLock = lock;
         context.settings = &NSetup::Program();
         context.language = [] { return CLanguage::Current(); };
         context.machine = &parts;
         auto made = std::make_unique<FakeCalibrationMachine>(parts, flatDisk);
         machine = made.get();
         form = std::make_unique<TCalibrationForm>(context, std::move(made));
+        if (lock != nullptr) {
+            lock->Guard(form.get(), &NSetup::ProtectCalibration);
+        }
     }
     QCheckBox* Box(TCalibrationForm::TStep step) const {
         return static_cast<QCheckBox*>(form->GetStepBox(step));

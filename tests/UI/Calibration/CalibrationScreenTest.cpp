@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Calibration/CalibrationScreenFixture.h"
+#include "Items/PasswordScript.h"
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
 #include "Qt/QtTestMain.h"
@@ -27,6 +28,7 @@
 #include "UI/Calibration/CalibrationScreen.h"
 #include "UI/Calibration/SpindleRefToChuckForm.h"
 #include "UI/Items/Languageunit.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Screens/MonitorEvent.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Screens/ScreenRegistry.h"
@@ -296,6 +298,68 @@ private slots:
         QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isChecked());
         QVERIFY(s.Box(TCalibrationForm::kBAxisRadius)->isEnabled());
         QVERIFY(s.form->GetStartButton()->isEnabled());
+    }
+
+    // With "ProtectCalibration" on and the lock closed, every control that changes something
+    // asks for the code first; answered with Exit, the screen is as it was: no box ticked or
+    // unticked, no run, the probe's settings kept, and nothing written under setup/. A second
+    // touch asks again.
+    void EveryChangeAsksTheClosedLockAndExitChangesNothing_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("button");
+        using F = TCalibrationForm;
+        for (int step = 0; step < F::kStepCount; ++step) {
+            QTest::addRow("box %d", step) << step << QString();
+        }
+        QTest::newRow("Start") << -1 << QString("StartButton");
+        QTest::newRow("Install New Probe") << -1 << QString("InstallNewProbeButton");
+    }
+    void EveryChangeAsksTheClosedLockAndExitChangesNothing() {
+        QFETCH(int, step);
+        QFETCH(QString, button);
+        NSetup& settings = NSetup::Program();
+        TPasswordForm lock(settings, nullptr);
+        uitest::PasswordScript script(lock);
+        settings.ProtectCalibration = 0;
+        Screen s(true, nullptr, &lock);
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        // A step ticked while the screen was open, so that Start has something to run.
+        s.Tick(TCalibrationForm::kBAxisRadius);
+        QCOMPARE(script.GetShownCount(), 0);
+        settings.ProtectCalibration = 1;
+        const auto ticks = [&s] {
+            std::vector<bool> ticked;
+            for (int n = 0; n < TCalibrationForm::kStepCount; ++n) {
+                ticked.push_back(s.Box(static_cast<TCalibrationForm::TStep>(n))->isChecked());
+            }
+            return ticked;
+        };
+        const std::vector<bool> before = ticks();
+        const std::vector<int32_t> kinds = s.form->SelectedKinds();
+        const auto files = uitest::FolderBytes("setup");
+        for (int touch = 1; touch <= 2; ++touch) {
+            if (step >= 0) {
+                QWidget* box = s.Box(static_cast<TCalibrationForm::TStep>(step));
+                if (!box->isVisible()) {
+                    QSKIP("the row is not shown on this machine");
+                }
+                s.Tick(static_cast<TCalibrationForm::TStep>(step));
+            } else {
+                auto* control = s.form->findChild<QPushButton*>(button);
+                QVERIFY(control != nullptr);
+                QVERIFY(control->isEnabled());
+                control->click();
+                QCoreApplication::sendPostedEvents();
+            }
+            QCOMPARE(script.GetShownCount(), touch);
+            QVERIFY2(ticks() == before, "a refused touch ticks or unticks nothing");
+            QVERIFY(s.form->SelectedKinds() == kinds);
+            QVERIFY2(!s.form->IsRunning(), "a refused Start runs nothing");
+            QCOMPARE(s.machine->probeResets, 0);
+        }
+        QVERIFY(!lock.IsUnlocked());
+        QVERIFY(uitest::FolderBytes("setup") == files);
     }
 
     // After a run, the first touch on a step box may come before the screen's activation (with

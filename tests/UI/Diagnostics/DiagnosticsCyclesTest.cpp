@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "DiagnosticsOfflineRig.h"
+#include "Items/PasswordScript.h"
 #include "LayoutCheck.h"
 #include "Misc/RecordingErrorHandler.h"
 #include "UI/App/MainScreens.h"
@@ -31,6 +32,7 @@
 #include "UI/Diagnostics/DiagnosticsErrorLog.h"
 #include "UI/Diagnostics/DiagnosticsRestore.h"
 #include "UI/Diagnostics/DiagnosticsScreen.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Material/MaterialScreen.h"
@@ -349,6 +351,43 @@ TEST_F(DiagnosticsRestoreAll, CancelKeepsTheValuesAndOkRestoresEveryMaterialsDef
     NSetup::Program().SetToolCatalogue(nullptr);
     EXPECT_EQ(RestoreAllProcessDefaults(NSetup::Program(), TDiagnosticsForm::kMaterialPages), 0)
         << "no catalogue: nothing";
+}
+
+// Restore All rewrites every material's values: with "ProtectMaterial" on and the lock closed it
+// asks for the code before its question, and Exit leaves the catalogue and setup/ byte for byte
+// as they were (a second touch asks again); with the setting off it asks nothing.
+TEST_F(DiagnosticsRestoreAll, TheClosedLockAnsweredWithExitRestoresNothing) {
+    ASSERT_NE(mTools, nullptr);
+    NSetup& settings = NSetup::Program();
+    TPasswordForm lock(settings, nullptr);
+    uitest::PasswordScript script(lock);
+    mContext.accessLock = &lock;
+    mScreen =
+        std::make_unique<TDiagnosticsForm>(mContext, MakeDiagnosticsMachine(mContext.machine));
+    mScreen->show();
+    QCoreApplication::processEvents();
+    NMaterial* last = mTools->GetMaterials()->GetMaterialAt(1);
+    const double shipped = last->mRoughChuck.GetValue();
+    last->mRoughChuck.SetValue(shipped + 1.0);
+    ASSERT_TRUE(mTools->GetSetupSystem().SaveFiles(true));
+    const auto files = uitest::FolderBytes("setup");
+    settings.ProtectMaterial = 1;
+    for (int touch = 1; touch <= 2; ++touch) {
+        mScreen->Button("RestoreAll")->click();
+        EXPECT_EQ(script.GetShownCount(), touch) << "the lock asks first";
+        EXPECT_TRUE(mMessages.GetShown().empty()) << "no question after a refusal";
+        EXPECT_DOUBLE_EQ(last->mRoughChuck.GetValue(), shipped + 1.0);
+    }
+    ASSERT_TRUE(mTools->GetSetupSystem().SaveFiles(true));
+    EXPECT_TRUE(uitest::FolderBytes("setup") == files) << "nothing written under setup/";
+    settings.ProtectMaterial = 0;
+    mMessages.QueueAnswer(1);
+    mScreen->Button("RestoreAll")->click();
+    EXPECT_EQ(script.GetShownCount(), 2) << "an unprotected material screen: no code";
+    EXPECT_DOUBLE_EQ(last->mRoughChuck.GetValue(), shipped);
+    settings.ProtectMaterial = 1;
+    mScreen.reset();
+    mContext.accessLock = nullptr;
 }
 
 // Restore All through the registry, as the program builds the screens: the material screen,

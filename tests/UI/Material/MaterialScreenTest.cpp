@@ -276,6 +276,43 @@ private slots:
         QVERIFY(!m.screen->List().IsEditingName());
     }
 
+    // The window system activates the screen again when a box over it has gone (the duplicate
+    // name's, or the access lock opened by Clear), and with no window manager only at the
+    // operator's next touch, which may be the first key of the name: every key typed after it
+    // is taken, and Enter stores the whole name.
+    void AnActivationDuringARenameKeepsTheKeysTyped_data() {
+        QTest::addColumn<bool>("duplicateFirst");
+        QTest::newRow("after the duplicate name's box") << true;
+        QTest::newRow("after the box opened by Clear") << false;
+    }
+    void AnActivationDuringARenameKeepsTheKeysTyped() {
+        QFETCH(bool, duplicateFirst);
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        const std::string other = catalogue.Material(1).mName.GetValue();
+        m.screen->ShowCurrentMaterial();
+        m.screen->RowTouched(1);
+        m.Keys({kClear});
+        if (duplicateFirst) {
+            m.Type(other);
+            m.Keys({kEnter});
+            QCOMPARE(m.errors.codes, std::vector<int32_t>{3047});
+        }
+        QVERIFY(m.screen->List().IsEditingName());
+        const auto activate = [&m] {
+            QEvent activation(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(m.screen, &activation);
+        };
+        activate();
+        m.Type("A");
+        activate();
+        m.Type("BC");
+        QCOMPARE(m.Row(1), QString("ABC"));
+        m.Keys({kEnter});
+        QVERIFY(!m.screen->List().IsEditingName());
+        QCOMPARE(catalogue.Material(2).mName.GetValue(), std::string("ABC"));
+    }
+
     void ARenameUnderWayKeepsTheScreen() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
@@ -1016,20 +1053,40 @@ private slots:
         QCOMPARE(record->mCoolingMethod.GetValue(), cooling);
     }
 
-    void ShowingTheCarvingPageMakesTheRecordCarve() {
+    // A mill's roughing can only carve: the shipped record says so, and a record that says
+    // otherwise (an older catalogue) is shown as carving without being changed, so a touch on
+    // the mill's position writes nothing.
+    void TheCarvingPageShowsCarvingWithoutChangingTheRecord_data() {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("as shipped") << -1;
+        QTest::newRow("an older record") << 0;
+    }
+    void TheCarvingPageShowsCarvingWithoutChangingTheRecord() {
+        QFETCH(int, stored);
         Catalogue catalogue;
+        QVERIFY(catalogue.setupSystem.SaveFiles(false));
         MaterialRig m(catalogue);
         NTool* mill = catalogue.tools->GetToolAtPosition(3);
+        QCOMPARE(mill->GetType(), 8);
         auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
             1, mill->mTypeName.GetValue(), mill->mProfileName.GetValue(), 5));
         QVERIFY(record != nullptr);
-        record->mSpiralType.SetValue(0);
+        if (stored < 0) {
+            QCOMPARE(record->mSpiralType.GetValue(), 4);
+        } else {
+            record->mSpiralType.SetValue(stored);
+            QVERIFY(catalogue.setupSystem.SaveFiles(true));
+        }
+        const auto files = uitest::FolderBytes(catalogue.dir.Path());
         m.screen->SelectPosition(3);
-        QCOMPARE(record->mSpiralType.GetValue(), 4);
         auto* method = m.screen->Values()
                            .CyclePage(TMaterialForm::kCarving)
                            ->FindItem("LST_MATERIAL_SPIRAL_METHOD_CARVING_ONLY");
         QCOMPARE(static_cast<QLineEdit*>(method->GetControl())->text(), QString("Carving"));
+        m.screen->CommitPages();
+        QCOMPARE(record->mSpiralType.GetValue(), stored < 0 ? 4 : stored);
+        QVERIFY(catalogue.setupSystem.SaveFiles(true));
+        QVERIFY2(uitest::FolderBytes(catalogue.dir.Path()) == files, "the visit wrote a file");
     }
 
     // Storing the Carving page gives its feed row the help of a Z feed; the other pages keep

@@ -4,13 +4,16 @@
 // the host link, the angle modifiers, a language change, the folder rows and the layout of
 // every page.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 #include <cstring>
 #include <filesystem>
@@ -630,6 +633,61 @@ private slots:
         QCOMPARE(NSetup::Program().CarvingTool, carvingAfter);
         // The carving row takes the hidden row's place, or stands one row below it.
         QCOMPARE(carving->control->y(), safetyBevel->control->y() + (safetyBevelShown ? 38 : 0));
+    }
+
+    // The hand-overs save the settings before an outside program may take the data folder over;
+    // what they write is what is stored, not what a tool list shows in place of a setting that
+    // names no tool of its kind (the carving tool 0 on a machine whose mill stands at 3). The
+    // setting is still 0 when the screen is left afterwards.
+    void AHandOverWritesTheStoredCarvingToolNotTheShownOne_data() {
+        QTest::addColumn<QString>("handOver");
+        QTest::newRow("Upd SW") << QString("update");
+        QTest::newRow("Restore System") << QString("restore");
+        QTest::newRow("Internet Update") << QString("internet");
+    }
+    void AHandOverWritesTheStoredCarvingToolNotTheShownOne() {
+        QFETCH(QString, handOver);
+        Catalogue catalogue;
+        catalogue.Install(8, 8, 3);
+        NSetup& settings = NSetup::Program();
+        settings.CarvingTool = 0;
+        std::filesystem::create_directories(
+            std::filesystem::path(settings.FilePath()).parent_path());
+        std::filesystem::create_directories("backups");
+        std::ofstream("backups/TarvoBackup_2015-06-12_0900_SN1.zip") << "z";
+        const auto stored = [&settings] {
+            std::ifstream in(settings.FilePath());
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            const size_t at = text.find("\nCarvingTool=");
+            return at == std::string::npos ? std::string("none")
+                                           : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+        };
+        {
+            SetupRig setup;
+            QCOMPARE(NSetup::Program().CarvingTool, 3);
+            // Whatever the hand-over opens is left at once.
+            QTimer leave;
+            QObject::connect(&leave, &QTimer::timeout, [] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    dialog->reject();
+                }
+            });
+            leave.start(10);
+            if (handOver == "update") {
+                setup.screen->Backup().UpdateSoftwareClick();
+            } else if (handOver == "restore") {
+                setup.screen->Backup().RevertixClick();
+            } else {
+                setup.screen->Backup().InternetUpdateButtonClick();
+            }
+            QCOMPARE(stored(), std::string("CarvingTool=0"));
+            setup.screen->findChild<QPushButton*>("JobButton")->click();
+            QVERIFY(!setup.screen->isVisible());
+        }
+        QCOMPARE(settings.CarvingTool, 0);
+        QVERIFY(settings.Save());
+        QCOMPARE(stored(), std::string("CarvingTool=0"));
     }
 
     // The default-material list is made anew at every showing: a name stands for the material

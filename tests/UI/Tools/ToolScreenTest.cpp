@@ -632,6 +632,59 @@ private slots:
         settings.ProtectTool = 1;
     }
 
+    // With "ProtectTool" on and the lock closed, each button that changes something asks for the
+    // code first; answered with Exit it does nothing: no cycle, the tool in the spindle and the
+    // spindle's clamp as they were, no box, and no file of the data folder written. A second
+    // touch asks again.
+    void EveryActingButtonAsksTheClosedLockAndExitChangesNothing_data() {
+        QTest::addColumn<QString>("button");
+        for (const char* name :
+             {"Tool2CalibrateSize", "Tool2CalibrateButton", "PickTool2Button", "Tool2SetActive",
+              "ToolAllCalibrateButton", "SpindleChuckOpen", "SpindleChuckClose"}) {
+            QTest::newRow(name) << QString(name);
+        }
+    }
+    void EveryActingButtonAsksTheClosedLockAndExitChangesNothing() {
+        QFETCH(QString, button);
+        NSetup& settings = NSetup::Program();
+        TPasswordForm lock(settings, nullptr);
+        uitest::PasswordScript script(lock);
+        settings.ProtectTool = 1;
+        {
+            ToolRig rig({{1, Cutter, 1}, {2, Polish, 1}, {3, Mill, 8}}, &lock);
+            rig.screen->SetToolSizeDialog(
+                [](int, QWidget* owner) { return std::make_unique<QDialog>(owner); });
+            bool dialog = false;
+            rig.screen->Cycles().SetDialogRunner([&dialog](QDialog&) { dialog = true; });
+            QVERIFY(rig.setupSystem.SaveFiles(true));
+            std::filesystem::create_directories(
+                std::filesystem::path(settings.FilePath()).parent_path());
+            QVERIFY(settings.Save());
+            const auto files = uitest::FolderBytes(rig.dir.Path());
+            NSpindlePart* spindle = rig.machine.GetSpindle();
+            const NTool* installed = spindle->GetInstalledTool();
+            const bool clampOpen = spindle->IsClampOpen();
+            auto* control = rig.screen->findChild<QPushButton*>(button);
+            QVERIFY(control != nullptr);
+            for (int touch = 1; touch <= 2; ++touch) {
+                control->click();
+                QCoreApplication::sendPostedEvents();
+                QCOMPARE(script.GetShownCount(), touch);
+                QVERIFY(rig.screen->Cycles().GetCalibrationCycle() == nullptr);
+                QVERIFY(rig.screen->Cycles().GetToolChangeCycle() == nullptr);
+                QVERIFY(spindle->GetInstalledTool() == installed);
+                QCOMPARE(spindle->IsClampOpen(), clampOpen);
+                QVERIFY(rig.boxes.Shown().empty());
+                QVERIFY(!dialog);
+            }
+            QVERIFY(!lock.IsUnlocked());
+            // What the screen changed in memory would be written now.
+            QVERIFY(rig.setupSystem.SaveFiles(true));
+            QVERIFY(settings.Save());
+            QVERIFY2(uitest::FolderBytes(rig.dir.Path()) == files, "nothing was written");
+        }
+    }
+
     // Closing the program from the screen saves the positions unless the question was
     // cancelled.
     void ACloseSavesThePositionsUnlessCancelled() {

@@ -2,7 +2,8 @@
 // the program builds them: the job screen over the program's machine environment, the other
 // seven through the registry, reached by their navigation columns; every dialog a screen opens
 // without a cycle is opened by its button and left with no edit. Nothing under the run folder's
-// setup/ changes.
+// setup/ changes; each screen's controls that only choose what it shows (pages, positions, list
+// rows) are touched on the way.
 //
 // Not opened here: the spindle-to-chuck measurement (a step of a calibration cycle), the internet
 // update window where no local FTP server can run (its button is touched all the same), the warm-up
@@ -17,8 +18,12 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
@@ -28,6 +33,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -55,11 +61,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file below the folder, by its path inside it, with its bytes.
+// Every file below the folder, by its path inside it, with its bytes. The temporary file of a
+// save on its way ("<name>.tmp<process>.<n>", renamed over the file when written) is left out:
+// the settings' own saving thread may be writing one as the folder is read, and what it puts in
+// place is compared with the file it replaces.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    static const std::regex temporary(R"(.*\.tmp[0-9]+\.[0-9]+$)");
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) {
+        if (!entry.is_regular_file() ||
+            std::regex_match(entry.path().filename().string(), temporary)) {
             continue;
         }
         std::ifstream in(entry.path(), std::ios::binary);
@@ -281,15 +292,65 @@ protected:
             {"JobButton", {}}};
         for (const auto& [control, dialogs] : visits) {
             ASSERT_NE(Go(rig, control), nullptr) << control;
-            if (auto* pages = rig.registry.Current()->findChild<QTabWidget*>()) {
-                for (int page = 0; page < pages->count(); ++page) {
-                    pages->setCurrentIndex(page);
-                    QCoreApplication::processEvents();
-                }
-                pages->setCurrentIndex(0);
-            }
+            TouchChoosers(rig.registry.Current(), control);
             OpenDialogs(rig, leaver, dialogs);
         }
+    }
+    // Every control of the screen that only chooses what it shows, each touched once as the
+    // touch screen gives it: the pages of every page control, the material screen's holder
+    // positions and material rows, the tool screen's position columns, the frame screen's rows,
+    // the maintenance screen's counter columns and the diagnostics screen's error-log rows.
+    static void TouchChoosers(QWidget* screen, const std::string& entry) {
+        for (QTabWidget* pages : screen->findChildren<QTabWidget*>()) {
+            for (int page = 0; page < pages->count(); ++page) {
+                pages->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+            }
+            pages->setCurrentIndex(0);
+            QCoreApplication::processEvents();
+        }
+        static const std::map<std::string, std::vector<const char*>> choosers = {
+            {"ToolButton", {"^Tool[1-7](Position|Type|Style)$"}},
+            {"MaterialButton", {"^Tool[1-7]Label$", "^Material[0-9]+Name$"}},
+            {"FrameButton", {"^Frame[0-9]+SizeAdjEdit$"}},
+            {"MaintenanceButton", {"^(ToolLife[0-9]+|VacuumLife|ProbeTipLife|TotalCycles)$"}}};
+        const auto named = choosers.find(entry);
+        for (const char* pattern :
+             named != choosers.end() ? named->second : std::vector<const char*>{}) {
+            const QRegularExpression name(pattern);
+            for (QWidget* control : screen->findChildren<QWidget*>(name)) {
+                if (control->isVisible() && control->isEnabled()) {
+                    Touch(control);
+                }
+            }
+        }
+        if (auto* positions = screen->findChild<QTabBar*>("ToolSelection")) {
+            for (int tab = positions->count() - 1; tab >= 0; --tab) {
+                if (positions->isTabEnabled(tab)) {
+                    Touch(positions, positions->tabRect(tab).center());
+                }
+            }
+        }
+        if (auto* log = screen->findChild<QListWidget*>("ErrorLog")) {
+            for (int row = 0; row < log->count(); ++row) {
+                log->setCurrentRow(row);
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+    // A touch as the touch screen gives it: press and release of the left button, sent through
+    // the application so that the screen's event filters see it; at the control's middle unless
+    // a point is named.
+    static void Touch(QWidget* control, QPoint at = QPoint(-1, -1)) {
+        const QPointF point =
+            at.x() < 0 ? QPointF(control->width() / 2.0, control->height() / 2.0) : QPointF(at);
+        QMouseEvent press(QEvent::MouseButtonPress, point, control->mapToGlobal(point),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(control, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, control->mapToGlobal(point),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(control, &release);
+        QCoreApplication::processEvents();
     }
     // The screen on display after a touch on its current screen's navigation entry.
     QWidget* Go(screentest::ScreenRig& rig, const char* control) {
