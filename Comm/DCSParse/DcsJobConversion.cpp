@@ -94,7 +94,8 @@ const char* EyeName(int side) {
     return side == 0 ? "right" : "left";
 }
 
-// A trace of fewer radii than this is a polygon, not a lens outline: one radius every 10 degrees.
+// An evenly spaced trace of fewer radii than this is a polygon, not a lens outline: one radius
+// every 10 degrees.
 // Real tracers send hundreds (360, 400, 512, 1000 points).
 constexpr size_t kMinTracePoints = 36;
 // How far the traced shape's box and circumference may lie from the record's HBOX, VBOX and
@@ -118,7 +119,9 @@ void CheckTraces(const DCSInStruct& record, NJob& job, TConversionOutcome& outco
         if (!used) {
             continue;
         }
-        if (e.Radii.size() < kMinTracePoints) {
+        // A trace that gives its angles names its corners (the built-in calibration squares
+        // are four); the minimum is for radii at even steps, which sample a curve.
+        if (e.Trace.Kind != 'U' && e.Radii.size() < kMinTracePoints) {
             coarse +=
                 NUtils::SafeFormatText(
                     "The %s trace has %d points; at least %d are needed.\n",

@@ -440,3 +440,18 @@ TEST(TraceChecks, ACoarseTraceIsRefusedAndSizesThatDisagreeAreNamed) {
         EXPECT_EQ(outcome.TraceRefused.empty(), c.valid);
     }
 }
+
+// A trace that gives its angles names its corners, as the built-in calibration squares give
+// their four: it is taken, however few its points.
+TEST(TraceChecks, ATraceOfGivenAnglesIsTakenWithItsFewCorners) {
+    FakeSources sources;
+    auto record = MakeRecord("005");
+    record->Right.Trace.Kind = 'U';
+    record->Right.Trace.Count = 4;
+    record->Right.Radii.assign(4, 3394.0);
+    record->Right.Angles = {4500.0, 13500.0, 22500.0, 31500.0};
+    NJob job;
+    const TConversionOutcome outcome = ConvertHostRecord(*record, job, false, false, sources);
+    EXPECT_TRUE(outcome.TraceRefused.empty()) << outcome.TraceRefused;
+    EXPECT_TRUE(sources.traceBoxes.empty()) << sources.traceBoxes.front();
+}
