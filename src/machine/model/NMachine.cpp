@@ -6,6 +6,7 @@
 #include "src/machine/BnrAxis.h"
 #include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrGCodeGenerator.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFolders.h"
@@ -505,6 +506,14 @@ void NMachine::RunHomingProgram() {
     program.WriteMove(home, true, NCoordinateSystem::kMaskZ);
     program.WriteMove(home, true, NCoordinateSystem::kMaskAll);
     program.Close();
+    if (program.IsDiskFull()) {
+        // Not run: the CNC would run what the file holds, nothing or a part.
+        NLog::Write(mLog, NLogCategory::Sys, 1,
+                    "The homing program could not be written: the "
+                    "disk of the NC folder %s is full",
+                    NMachineFolders::GetNcFolder().c_str());
+        Throw(kNcFolderFull, "The NC folder's disk is full.");
+    }
     if (mMotionBoard->ExecuteGCodeFile(program) != NMotionResult::kReached) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "GCode HOMING execution didn't succeed");
         Throw(kHomingFailed, "Unable to reset.");
