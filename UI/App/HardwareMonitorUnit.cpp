@@ -100,6 +100,7 @@ void NHardwareMonitor::SetNotifyForm(TPoster poster) {
 
 void NHardwareMonitor::AttachCycle(NCycle* cycle) {
     DetachCycle();
+    mEStopInCycle.store(false);
     std::lock_guard<std::mutex> lock(mTargetLock);
     mCycle = cycle;
     if (cycle != nullptr) {
@@ -186,6 +187,9 @@ void NHardwareMonitor::CheckHealth() {
     const bool airLow = health->IsAirPressureLow();
     const bool chillerHot = health->IsChillerOverheated();
     mEStopShown = mEStopShown && eStop;
+    if (eStop && ViewCycle().watched) {
+        mEStopInCycle.store(true);
+    }
     mAirShown = mAirShown && airLow;
     mChillerShown = mChillerShown && chillerHot;
     if (eStop) {
@@ -236,6 +240,11 @@ void NHardwareMonitor::CycleEvent(const TEvent& event) {
         if (mErrors.IsKnownCode(n)) {
             mErrors.ErrorCode(n, 0, kMonitorSource, __LINE__);
             Post(n, 0);
+        } else if (mEStopInCycle.load()) {
+            // The program the E-stop aborted: one box, the E-stop's, says what happened.
+            NLog::Write(mLog, NLogCategory::Ui, 3, "Cycle error %ld after the E-stop: not shown",
+                        static_cast<long>(n));
+            Post(kEStopPressed, 0);
         } else {
             mErrors.Report(kUnknownCycleError, 0, kMonitorSource, __LINE__, {int64_t{n}});
             Post(kUnknownCycleError, 0);
@@ -247,6 +256,10 @@ void NHardwareMonitor::CycleEvent(const TEvent& event) {
         if (mErrors.IsKnownCode(n)) {
             mErrors.ErrorCode(n, 0, kMonitorSource, __LINE__);
             Post(0, n);
+        } else if (mEStopInCycle.load()) {
+            NLog::Write(mLog, NLogCategory::Ui, 3, "Cycle error %ld after the E-stop: not shown",
+                        static_cast<long>(n));
+            Post(0, kEStopPressed);
         } else {
             mErrors.Report(kUnknownCycleError, 0, kMonitorSource, __LINE__, {int64_t{n}});
             Post(0, kUnknownCycleError);

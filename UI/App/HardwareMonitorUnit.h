@@ -9,6 +9,7 @@
 // health state that holds (E-stop pressed, air pressure low, chiller overheated) gives one box
 // while it holds, not one per update; once it is gone, a new one gives a box again.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -111,6 +112,11 @@ private:
     std::condition_variable mQueued;
     std::deque<TEvent> mEvents;
     bool mBusy = false;
+
+    // The E-stop was pressed while the watched cycle ran: the error the cycle then ends in (the
+    // aborted program's, which the catalogue does not know) is told by the E-stop's box. Set on
+    // the monitor's thread, cleared when another cycle is watched.
+    std::atomic<bool> mEStopInCycle{false};
 
     // Read and written on the monitor's thread only.
     bool mEStopShown = false;

@@ -191,4 +191,34 @@ TEST_F(MonitorAtPlc, ACycleErrorTheCatalogueDoesNotKnowIsShownAs6000WithItsNumbe
     mMonitor->DetachCycle();
 }
 
+// The E-stop pressed while a cycle runs: the program it aborted ends the cycle in an error the
+// catalogue does not know (the server's 4); the operator sees one box, the E-stop's, which says
+// what to do next, and no "unknown cycle error".
+TEST_F(MonitorAtPlc, AnEStopDuringACycleGivesOneBoxThatSaysWhatToDoNext) {
+    StandingCycle cycle(mMachine.get());
+    cycle.Enter(NCycle::kRunning);
+    mMonitor->AttachCycle(&cycle);
+    PressEStop(true);
+    ASSERT_TRUE(mBoxes.WaitForShown(1, 120000)) << "no box for the E-stop";
+    cycle.UnrecoverableError(4);
+    EXPECT_TRUE(Eventually([this] {
+        const auto posts = Posts();
+        return std::find(posts.begin(), posts.end(), std::make_pair(11105, 0)) != posts.end();
+    })) << "the screen is told of the E-stop";
+    EXPECT_TRUE(Eventually([this] { return mMonitor->IsIdle(); }));
+    EXPECT_EQ(BoxesWith("An unknown cycle error"), 0u);
+    ASSERT_EQ(mBoxes.GetShown().size(), 1u);
+    EXPECT_EQ(mBoxes.GetShown().front().text,
+              "[Error]11105\nMachine E-Stop pressed.\nRelease the E-Stop, then touch Reset.");
+    mMonitor->DetachCycle();
+    PressEStop(false);
+    ASSERT_TRUE(Eventually([this] { return mMachine->IsPowered(); }));
+    // A later cycle's unknown error is told as one again.
+    StandingCycle second(mMachine.get());
+    mMonitor->AttachCycle(&second);
+    second.RecoverableError(98767);
+    EXPECT_TRUE(Eventually([this] { return BoxesWith("[98767]") == 1; }));
+    mMonitor->DetachCycle();
+}
+
 }  // namespace

@@ -530,4 +530,69 @@ INSTANTIATE_TEST_SUITE_P(DemoJobs, DoorOpenedByHandAtEachPhaseOnPlcSim,
                                          StopCase{"0102", "Drilling", false}),
                          CaseName);
 
+// The E-stop pressed while the phase's program runs, then released: the cycle ends, the spindle
+// stands, and Reset makes the machine ready; a lens the probe held when the E-stop came is asked
+// to be taken out (the start's probe recovery), and once it is out the next Reset homes.
+using EStopAtEachPhaseOnPlcSim = StopAtEachPhaseOnPlcSim;
+
+TEST_P(EStopAtEachPhaseOnPlcSim, ReleaseThenResetMakesTheMachineReady) {
+    ASSERT_FALSE(HasFatalFailure());
+    const StopCase& c = GetParam();
+    StartCycle(c.job, c.phase);
+    ASSERT_FALSE(HasFatalFailure());
+    TJobScreenRun& run = *mScreen->run;
+    TScreenCycle* cycle = run.Cycles().GetCycle();
+    const std::string phase = c.phase;
+    ASSERT_TRUE(RunUntil([&] { return PhaseProgramRuns(phase) || !run.Cycles().IsCycleRunning(); },
+                         kCycleEndMs))
+        << phase;
+    ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the cycle ended before its " << phase;
+    if (phase.find("robing") != std::string::npos) {
+        // The E-stop comes while the tips rest on the lens.
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                return !run.Cycles().IsCycleRunning() ||
+                       (mPlc->Get("var=\"BRRequestStatus\" index=\"65\" field=\"Result\"") == "1" &&
+                        mPlc->Get("var=\"BRInput\" index=\"20\"") == "0" &&
+                        mPlc->Get("var=\"BRInput\" index=\"21\"") == "0");
+            },
+            kCycleEndMs));
+        ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the probing ended first";
+    }
+    const size_t sysFrom = SysLog().size();
+    ASSERT_EQ(Control("<Fault kind=\"estop\" on=\"1\"/>"), "<Ok/>");
+    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+    ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        testsupport::EventuallyWithin([&] { return mMachine->GetSpindle()->IsOff(); }, kSpindleMs));
+    EXPECT_FALSE(mMachine->IsLocked());
+    ASSERT_EQ(Control("<Fault kind=\"estop\" on=\"0\"/>"), "<Ok/>");
+    ASSERT_TRUE(testsupport::EventuallyWithin([&] { return mMachine->IsPowered(); }, kSpindleMs));
+    int resets = 1;
+    ASSERT_TRUE(StartAndWait());
+    if (mMachine->GetState() != NPart::PART_READY) {
+        // The probe held the lens: the start asks for it to be taken out.
+        EXPECT_EQ(mMachine->GetErrorCode(), NProbingSystem::kSomethingBetweenTips)
+            << SysLog().substr(sysFrom);
+        ASSERT_EQ(Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+        ++resets;
+        ASSERT_TRUE(StartAndWait());
+    }
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_READY)
+        << "error " << mMachine->GetErrorCode() << "\n"
+        << SysLog().substr(sysFrom);
+    EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
+    std::printf("e-stop table: job %s, %s: resets %d, machine error %d\n", c.job, c.phase, resets,
+                static_cast<int>(mMachine->GetErrorCode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoJobs, EStopAtEachPhaseOnPlcSim,
+                         testing::Values(StopCase{"0101", "Initial probing", false},
+                                         StopCase{"0101", "Probing", false},
+                                         StopCase{"0101", "Roughing", false},
+                                         StopCase{"0101", "Finishing", false},
+                                         StopCase{"0101", "Dry polishing", false}),
+                         CaseName);
+
 }  // namespace stopphases
