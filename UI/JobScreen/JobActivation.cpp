@@ -200,6 +200,9 @@ void TJobActivation::FormActivate() {
             } else {
                 mOfferWarmup = false;
             }
+            if (mState.screenSlots.offerInterruptedCycle) {
+                mState.screenSlots.offerInterruptedCycle();
+            }
         }
     }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Items/QtMessageService.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/TextItems.h"
 #include "UI/JobRun/JobFiles.h"
@@ -37,6 +39,7 @@
 #include "src/materials/NCycleParams.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NTool.h"
+#include "src/utils/core/NMessageService.h"
 #include "src/utils/core/NUnset.h"
 #include "src/utils/devices/NUsbDrive.h"
 #include "src/utils/geometry/NListOfPoint.h"
@@ -266,6 +269,11 @@ bool TJobCycles::PrepareAndStart() {
         mMachine.WatchCycle(mCycle.get());
         mCycle->Start();
         mCycleStopAnswered = false;
+        if (!NJobFiles::WriteCycleMark(mFolders.cycleMark,
+                                       {Job().GetNumber(), static_cast<char>(code)})) {
+            NLog::Write(mLog, NLogCategory::Ui, 1,
+                        "The mark of the cycle under way was not written");
+        }
     }
     if (IsSimulatorShowing()) {
         // The simulator plays the machine's part on a planning of the screen's own.
@@ -363,6 +371,33 @@ void TJobCycles::SelectRedrillFeatures(char eye) {
     }
 }
 
+void TJobCycles::OfferInterruptedCycle() {
+    const std::optional<NJobFiles::TCycleMark> mark = NJobFiles::ReadCycleMark(mFolders.cycleMark);
+    NJobFiles::ClearCycleMark(mFolders.cycleMark);
+    if (!mark) {
+        return;
+    }
+    const char* eye = mark->eye == 'L' ? "left" : "right";
+    NLog::Write(mLog, NLogCategory::Ui, 1,
+                "The cycle of job %s, %s eye, did not end: the program or the power was cut",
+                mark->job.c_str(), eye);
+    const std::string text =
+        "The cycle of job " + mark->job + ", " + eye +
+        " eye, did not end: the program or the power was cut while it ran.\nThe lens in the "
+        "chuck may be cut in part.\n\nPress OK to load the job again with that eye, as a "
+        "stopped cycle leaves it.\nPress Cancel to leave it.";
+    const int answer = NUiMessages::Service().Show(
+        "Cycle Interrupted", text, NMessageBox::kOkCancel | NMessageBox::kIconWarning);
+    if (answer != NMessageBox::kAnswerOk) {
+        return;
+    }
+    const TJobScreenSlots& screenSlots = mForm.GetSlots();
+    if (screenSlots.enterJobNumber) {
+        screenSlots.enterJobNumber(mark->job);
+    }
+    PostJobMessage(&mForm, NJobMessage::SelectEye, static_cast<uintptr_t>(mark->eye));
+}
+
 // ---- Stop, pause, completion ---------------------------------------------------------------
 
 void TJobCycles::StopCycleRequest() {
@@ -430,6 +465,7 @@ void TJobCycles::CycleCompleted() {
         if (!ended) {
             NLog::Write(mLog, NLogCategory::Ui, 1, "The cycle has not ended; no finish");
         } else {
+            NJobFiles::ClearCycleMark(mFolders.cycleMark);
             // A cycle that met its error ends its frame all the same (state 6): it is not a
             // finished cycle, and nothing of it is booked.
             if (mCycle == nullptr || !mCycle->IsInError()) {

@@ -54,6 +54,7 @@
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
+#include "src/utils/core/NMessageService.h"
 #include "src/utils/io/NXml.h"
 #include "src/utils/setup/NSetupSystem.h"
 #include "support/TempDir.h"
@@ -178,6 +179,50 @@ private slots:
             QCOMPARE(f.book.saves, inError ? 0 : 1);
             QCOMPARE(f.book.settings.empty(), inError);
         }
+    }
+
+    // The mark of a cycle under way: written at its start with the job and eye, gone at its end
+    // however it ended; a mark found at the next start names the job and eye, OK loads the job
+    // again for that eye, and the mark goes.
+    void AnInterruptedCycleIsNamedAtTheNextStart() {
+        const std::string markFile = TJobCycles::TFolders{}.cycleMark;
+        {
+            CyclesFixture f;
+            f.Start();
+            const auto mark = NJobFiles::ReadCycleMark(markFile);
+            QVERIFY(mark.has_value());
+            QCOMPARE(mark->job, std::string(gJob->GetNumber()));
+            QCOMPARE(mark->eye, 'R');
+            FakeCycle& cycle = *f.machine.last;
+            cycle.inError = true;
+            cycle.state = 6;
+            cycle.running = false;
+            cycle.NotifyFromCycleThread(6);
+            f.screen.Pump();
+            QVERIFY(!NJobFiles::ReadCycleMark(markFile).has_value());
+        }
+        QVERIFY(NJobFiles::WriteCycleMark(markFile, {"0101", 'L'}));
+        CyclesFixture f;
+        std::string entered;
+        f.screen.form->GetSlots().enterJobNumber = [&entered](const std::string& number) {
+            entered = number;
+        };
+        f.screen.boxes->QueueAnswer(NMessageBox::kAnswerOk);
+        f.screen.form->GetSlots().offerInterruptedCycle();
+        const auto shown = f.screen.boxes.Shown();
+        QCOMPARE(shown.size(), size_t{1});
+        QCOMPARE(shown[0].caption, std::string("Cycle Interrupted"));
+        QVERIFY2(shown[0].text.find("job 0101, left eye, did not end") != std::string::npos,
+                 shown[0].text.c_str());
+        QCOMPARE(entered, std::string("0101"));
+        QVERIFY(!std::filesystem::exists(markFile));
+        // Asked once: no mark, no box.
+        f.screen.form->GetSlots().offerInterruptedCycle();
+        QCOMPARE(f.screen.boxes.Shown().size(), size_t{1});
+        // A mark that does not read as one is none.
+        std::ofstream(markFile) << "job=../../x\neye=Q\n";
+        QVERIFY(!NJobFiles::ReadCycleMark(markFile).has_value());
+        NJobFiles::ClearCycleMark(markFile);
     }
 
     // Of two equal drill features only the last is recorded and flagged; a recut with
