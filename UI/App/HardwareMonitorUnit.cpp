@@ -2,6 +2,7 @@
 
 #include "errors/NErrorHandler.h"
 #include "src/cycles/NCycle.h"
+#include "src/machine/BnrInterface.h"
 #include "src/machine/model/NMachine.h"
 
 #include <utility>
@@ -146,6 +147,10 @@ void NHardwareMonitor::Post(int32_t machineError, int32_t cycleError) {
 }
 
 void NHardwareMonitor::Handle(const TEvent& event) {
+    const BnrInterface* link = mMachine.GetLink();
+    if (link == nullptr || !link->IsPlcLinkLost()) {
+        mLinkLostShown = false;
+    }
     CheckHealth();
     switch (event.source) {
         case TSource::Machine:
@@ -207,6 +212,9 @@ void NHardwareMonitor::MachineEvent(NHint hint) {
     }
     NLog::Write(mLog, NLogCategory::Ui, 5, "Machine error event (non cycle) (%ld)",
                 static_cast<long>(hint));
+    if (TellLinkLost(false)) {
+        return;
+    }
     if (mMachine.GetErrorCode() == kProbeCannotRaise) {
         ProbeQuestion();
     } else {
@@ -232,7 +240,29 @@ void NHardwareMonitor::HealthEvent(NHint hint) {
     }
 }
 
+bool NHardwareMonitor::TellLinkLost(bool cycleError) {
+    const BnrInterface* link = mMachine.GetLink();
+    if (link == nullptr || !link->IsPlcLinkLost()) {
+        return false;
+    }
+    if (!mLinkLostShown) {
+        mLinkLostShown = true;
+        mErrors.Report(kLinkLost, 0, kMonitorSource, __LINE__, {});
+    } else {
+        NLog::Write(mLog, NLogCategory::Ui, 3, "The PLC link is still lost: no further box");
+    }
+    if (cycleError) {
+        Post(0, kLinkLost);
+    } else {
+        Post(kLinkLost, 0);
+    }
+    return true;
+}
+
 void NHardwareMonitor::CycleEvent(const TEvent& event) {
+    if ((event.machineError || event.cycleError) && TellLinkLost(!event.machineError)) {
+        return;
+    }
     if (event.machineError) {
         NLog::Write(mLog, NLogCategory::Ui, 5, "Cycle->HasMachineError error event (%ld)",
                     static_cast<long>(event.hint));

@@ -27,6 +27,8 @@ class NMachine;
 class NHardwareMonitor : public NThread, public NObserver {
 public:
     static constexpr int32_t kEStopPressed = 11105;
+    // The PLC does not answer: told once per outage, in place of the errors it causes.
+    static constexpr int32_t kLinkLost = 11111;
     static constexpr int32_t kAirPressureLow = 11107;
     static constexpr int32_t kChillerOverheated = 11108;
     static constexpr int32_t kWaterLevelLow = 11109;
@@ -92,6 +94,9 @@ private:
     void MachineEvent(NHint hint);
     void HealthEvent(NHint hint);
     void CycleEvent(const TEvent& event);
+    // True when the PLC link is lost: the box of the lost link is shown (once per outage) and
+    // the screen told, in place of the error.
+    bool TellLinkLost(bool cycleError);
     void ProbeQuestion();
     void Post(int32_t machineError, int32_t cycleError);
     TCycleView ViewCycle() const;
@@ -121,5 +126,6 @@ private:
     // Read and written on the monitor's thread only.
     bool mEStopShown = false;
     bool mAirShown = false;
+    bool mLinkLostShown = false;
     bool mChillerShown = false;
 };

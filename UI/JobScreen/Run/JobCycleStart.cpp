@@ -461,15 +461,20 @@ void TJobCycles::CycleCompleted() {
         // completed only then, and the controls open with it (not at the panel's next refresh),
         // so a key the operator types as soon as it shows is taken.
         const bool ended = mCycle == nullptr || mCycle->WaitForEnd(kCycleEndWaitMs);
-        NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Cycle completed.");
+        const bool inError = ended && mCycle != nullptr && mCycle->IsInError();
+        NLog::Write(mLog, NLogCategory::Ui, kUserLevel,
+                    inError ? "Cycle ended in its error." : "Cycle completed.");
         if (!ended) {
             NLog::Write(mLog, NLogCategory::Ui, 1, "The cycle has not ended; no finish");
         } else {
             NJobFiles::ClearCycleMark(mFolders.cycleMark);
             // A cycle that met its error ends its frame all the same (state 6): it is not a
             // finished cycle, and nothing of it is booked.
-            if (mCycle == nullptr || !mCycle->IsInError()) {
+            if (!inError) {
                 FinishCycle();
+            } else {
+                // Nothing of the cycle is left to pause.
+                SetPause(0, mTexts.Pause, false);
             }
             mForm.Panel().StartStopButtonTimerTimer();
         }

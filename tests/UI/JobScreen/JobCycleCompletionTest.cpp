@@ -54,9 +54,11 @@
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
+#include "src/utils/core/NLog.h"
 #include "src/utils/core/NMessageService.h"
 #include "src/utils/io/NXml.h"
 #include "src/utils/setup/NSetupSystem.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 using namespace jobcycles;
@@ -178,7 +180,23 @@ private slots:
             f.screen.Pump();
             QCOMPARE(f.book.saves, inError ? 0 : 1);
             QCOMPARE(f.book.settings.empty(), inError);
+            QVERIFY(!f.PauseEnabled());
         }
+        // Ended in its error while it ran (no Stop): logged as what happened, and the Pause
+        // button, which the cycle had enabled, reads disabled.
+        testsupport::LogFolder logs;
+        CyclesFixture f;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        static_cast<QPushButton*>(f.screen.form->FindControl("PauseButton"))->setEnabled(true);
+        cycle.inError = true;
+        cycle.state = 6;
+        cycle.running = false;
+        cycle.NotifyFromCycleThread(6);
+        f.screen.Pump();
+        QVERIFY(!f.PauseEnabled());
+        QCOMPARE(logs.Count(NLogCategory::Ui, "Cycle ended in its error."), size_t{1});
+        QCOMPARE(logs.Count(NLogCategory::Ui, "Cycle completed."), size_t{0});
     }
 
     // The mark of a cycle under way: written at its start with the job and eye, gone at its end
