@@ -271,7 +271,10 @@ void PlcModel::DemoWorkpieceLocked(int code, int result) {
     const bool clampClosed = code == 56 && result == 0;
     if (code == 52 && result == 1)
         mDoorWasOpen = false;
-    if (empty && (doorClosed || clampClosed)) {
+    // No hand lays a lens into the chuck between the tips of a lowered probe unit (as a stopped
+    // probing leaves it until the machine's reset raises it): the chuck stays empty then.
+    const bool unitRaised = mProbe.Unit().State() == 0 && !mProbe.Unit().Moving();
+    if (empty && unitRaised && (doorClosed || clampClosed)) {
         mWorkpiece.Configure(demo, unused);
         mWorkpieceCut = false;
     }
