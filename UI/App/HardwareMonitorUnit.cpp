@@ -2,6 +2,7 @@
 
 #include "errors/NErrorHandler.h"
 #include "src/cycles/NCycle.h"
+#include "src/machine/BnrInterface.h"
 #include "src/machine/model/NMachine.h"
 
 #include <utility>
@@ -100,6 +101,7 @@ void NHardwareMonitor::SetNotifyForm(TPoster poster) {
 
 void NHardwareMonitor::AttachCycle(NCycle* cycle) {
     DetachCycle();
+    mEStopInCycle.store(false);
     std::lock_guard<std::mutex> lock(mTargetLock);
     mCycle = cycle;
     if (cycle != nullptr) {
@@ -145,6 +147,10 @@ void NHardwareMonitor::Post(int32_t machineError, int32_t cycleError) {
 }
 
 void NHardwareMonitor::Handle(const TEvent& event) {
+    const BnrInterface* link = mMachine.GetLink();
+    if (link == nullptr || !link->IsPlcLinkLost()) {
+        mLinkLostShown = false;
+    }
     CheckHealth();
     switch (event.source) {
         case TSource::Machine:
@@ -186,6 +192,9 @@ void NHardwareMonitor::CheckHealth() {
     const bool airLow = health->IsAirPressureLow();
     const bool chillerHot = health->IsChillerOverheated();
     mEStopShown = mEStopShown && eStop;
+    if (eStop && ViewCycle().watched) {
+        mEStopInCycle.store(true);
+    }
     mAirShown = mAirShown && airLow;
     mChillerShown = mChillerShown && chillerHot;
     if (eStop) {
@@ -212,6 +221,9 @@ void NHardwareMonitor::MachineEvent(NHint hint) {
     }
     NLog::Write(mLog, NLogCategory::Ui, 5, "Machine error event (non cycle) (%ld)",
                 static_cast<long>(hint));
+    if (TellLinkLost(false)) {
+        return;
+    }
     const int32_t code = mMachine.GetErrorCode();
     if (code == kProbeCannotRaise) {
         ProbeQuestion();
@@ -240,7 +252,29 @@ void NHardwareMonitor::HealthEvent(NHint hint) {
     }
 }
 
+bool NHardwareMonitor::TellLinkLost(bool cycleError) {
+    const BnrInterface* link = mMachine.GetLink();
+    if (link == nullptr || !link->IsPlcLinkLost()) {
+        return false;
+    }
+    if (!mLinkLostShown) {
+        mLinkLostShown = true;
+        mErrors.Report(kLinkLost, 0, kMonitorSource, __LINE__, {});
+    } else {
+        NLog::Write(mLog, NLogCategory::Ui, 3, "The PLC link is still lost: no further box");
+    }
+    if (cycleError) {
+        Post(0, kLinkLost);
+    } else {
+        Post(kLinkLost, 0);
+    }
+    return true;
+}
+
 void NHardwareMonitor::CycleEvent(const TEvent& event) {
+    if ((event.machineError || event.cycleError) && TellLinkLost(!event.machineError)) {
+        return;
+    }
     if (event.machineError) {
         NLog::Write(mLog, NLogCategory::Ui, 5, "Cycle->HasMachineError error event (%ld)",
                     static_cast<long>(event.hint));
@@ -248,6 +282,11 @@ void NHardwareMonitor::CycleEvent(const TEvent& event) {
         if (mErrors.IsKnownCode(n)) {
             mErrors.ErrorCode(n, 0, kMonitorSource, __LINE__);
             Post(n, 0);
+        } else if (mEStopInCycle.load()) {
+            // The program the E-stop aborted: one box, the E-stop's, says what happened.
+            NLog::Write(mLog, NLogCategory::Ui, 3, "Cycle error %ld after the E-stop: not shown",
+                        static_cast<long>(n));
+            Post(kEStopPressed, 0);
         } else {
             mErrors.Report(kUnknownCycleError, 0, kMonitorSource, __LINE__, {int64_t{n}});
             Post(kUnknownCycleError, 0);
@@ -259,6 +298,10 @@ void NHardwareMonitor::CycleEvent(const TEvent& event) {
         if (mErrors.IsKnownCode(n)) {
             mErrors.ErrorCode(n, 0, kMonitorSource, __LINE__);
             Post(0, n);
+        } else if (mEStopInCycle.load()) {
+            NLog::Write(mLog, NLogCategory::Ui, 3, "Cycle error %ld after the E-stop: not shown",
+                        static_cast<long>(n));
+            Post(0, kEStopPressed);
         } else {
             mErrors.Report(kUnknownCycleError, 0, kMonitorSource, __LINE__, {int64_t{n}});
             Post(0, kUnknownCycleError);

@@ -27,6 +27,8 @@ class NMachine;
 class NHardwareMonitor : public NThread, public NObserver {
 public:
     static constexpr int32_t kEStopPressed = 11105;
+    // The PLC does not answer: told once per outage, in place of the errors it causes.
+    static constexpr int32_t kLinkLost = 11111;
     static constexpr int32_t kAirPressureLow = 11107;
     static constexpr int32_t kChillerOverheated = 11108;
     static constexpr int32_t kWaterLevelLow = 11109;
@@ -96,6 +98,9 @@ private:
     void MachineEvent(NHint hint);
     void HealthEvent(NHint hint);
     void CycleEvent(const TEvent& event);
+    // True when the PLC link is lost: the box of the lost link is shown (once per outage) and
+    // the screen told, in place of the error.
+    bool TellLinkLost(bool cycleError);
     void ProbeQuestion();
     void Post(int32_t machineError, int32_t cycleError);
     TCycleView ViewCycle() const;
@@ -118,8 +123,14 @@ private:
     std::deque<TEvent> mEvents;
     bool mBusy = false;
 
+    // The E-stop was pressed while the watched cycle ran: the error the cycle then ends in (the
+    // aborted program's, which the catalogue does not know) is told by the E-stop's box. Set on
+    // the monitor's thread, cleared when another cycle is watched.
+    std::atomic<bool> mEStopInCycle{false};
+
     // Read and written on the monitor's thread only.
     bool mEStopShown = false;
     bool mAirShown = false;
+    bool mLinkLostShown = false;
     bool mChillerShown = false;
 };

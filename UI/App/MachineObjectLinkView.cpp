@@ -1,9 +1,15 @@
 #include "UI/App/MachineObjectLinkView.h"
 
+#include "src/machine/BnrInterface.h"
 #include "src/machine/model/NMachine.h"
 
 bool TMachineObjectLinkView::HasLink() const {
     return !mMachine.IsOffline();
+}
+
+bool TMachineObjectLinkView::IsLinkLost() const {
+    const BnrInterface* link = mMachine.GetLink();
+    return link != nullptr && link->IsPlcLinkLost();
 }
 
 int32_t TMachineObjectLinkView::GetFeedRate() const {

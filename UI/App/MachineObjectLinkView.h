@@ -12,6 +12,7 @@ public:
     explicit TMachineObjectLinkView(const NMachine& machine) : mMachine(machine) {}
     bool HasLink() const override;
     int32_t GetFeedRate() const override;
+    bool IsLinkLost() const override;
 
 private:
     const NMachine& mMachine;

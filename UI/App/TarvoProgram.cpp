@@ -26,6 +26,7 @@
 #include "UI/App/MainScreens.h"
 #include "UI/App/MonitorNotify.h"
 #include "UI/App/ProgramObjects.h"
+#include "UI/App/ShutdownAfterCycle.h"
 #include "UI/App/ShutdownSocket.h"
 #include "UI/App/Splashscreen.h"
 #include "UI/App/Switches.h"
@@ -267,10 +268,25 @@ int RunMainScreens(TProgramObjects& program, TSplashForm& splash, const std::str
     }
     // The splash screen stays until the job screen's first activation has asked to home the
     // carriages.
-    BindJobScreenToMachine(*jobForm, machine, forms.GetBusyBox(),
-                           {[&splash] { return splash.isVisible(); }, [&splash] { splash.hide(); },
-                            [&forms] { forms.GetShutdownForm()->ShutDownClick(); },
-                            [] { QCoreApplication::exit(0); }});
+    // A shutdown asked for while the job screen's cycle runs stops that cycle first and shuts
+    // down once it has ended: the shutdown's machine stop opens the front door.
+    TJobForm* const form = jobForm;
+    const auto cycleRuns = [form] {
+        return form->GetSlots().cycleStillRuns && form->GetSlots().cycleStillRuns();
+    };
+    const auto stopCycle = [form] { PostJobMessage(form, NJobMessage::StopCycle); };
+    TShutdownAfterCycle shutdownMessage(
+        {cycleRuns, stopCycle, [&forms] { forms.GetShutdownForm()->ShutDownClick(); }});
+    TShutdownAfterCycle shutdownRequest({cycleRuns, stopCycle, [&forms, machine] {
+                                             if (!machine->IsOffline()) {
+                                                 forms.GetShutdownForm()->ShutDownClick();
+                                             }
+                                             QCoreApplication::exit(0);
+                                         }});
+    BindJobScreenToMachine(
+        *jobForm, machine, forms.GetBusyBox(),
+        {[&splash] { return splash.isVisible(); }, [&splash] { splash.hide(); },
+         [&shutdownMessage] { shutdownMessage.Request(); }, [] { QCoreApplication::exit(0); }});
     // What stands beside the job screen (preview, frames, probe graphs, warm-up; the cycle
     // simulator without a machine link) goes before its run side.
     TCompanionParts companionParts = TCompanionParts::Of(program);
@@ -279,16 +295,9 @@ int RunMainScreens(TProgramObjects& program, TSplashForm& splash, const std::str
                                                               jobRun.get(), monitorRelay.get());
     // A shutdown asked for by another program runs "Shut Down" on the GUI thread; offline it
     // only ends the program.
-    TShutdownListener listener(dataFolder, [main, &forms, machine] {
+    TShutdownListener listener(dataFolder, [main, &shutdownRequest] {
         QMetaObject::invokeMethod(
-            main,
-            [&forms, machine] {
-                if (!machine->IsOffline()) {
-                    forms.GetShutdownForm()->ShutDownClick();
-                }
-                QCoreApplication::exit(0);
-            },
-            Qt::QueuedConnection);
+            main, [&shutdownRequest] { shutdownRequest.Request(); }, Qt::QueuedConnection);
     });
     listener.Start();
     // The loop ends without closing the windows again: a close would ask the shutdown question

@@ -202,4 +202,51 @@ size_t DeleteCsvFiles(const std::string& folder) {
     return deleted;
 }
 
+bool WriteCycleMark(const std::string& path, const TCycleMark& mark) {
+    if (!PreviousJobPath(".", mark.job) || (mark.eye != 'R' && mark.eye != 'L')) {
+        return false;
+    }
+    const std::string part = path + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << "job=" << mark.job << "\neye=" << mark.eye << "\n";
+        out.close();
+        if (!out) {
+            std::error_code unused;
+            std::filesystem::remove(part, unused);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, path, ec);
+    return !ec;
+}
+
+std::optional<TCycleMark> ReadCycleMark(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    TCycleMark mark;
+    std::string eye;
+    std::string line;
+    for (int lines = 0; lines < 8 && std::getline(in, line); ++lines) {
+        if (line.rfind("job=", 0) == 0) {
+            mark.job = line.substr(4);
+        } else if (line.rfind("eye=", 0) == 0) {
+            eye = line.substr(4);
+        }
+    }
+    if (!PreviousJobPath(".", mark.job) || (eye != "R" && eye != "L")) {
+        return std::nullopt;
+    }
+    mark.eye = eye[0];
+    return mark;
+}
+
+void ClearCycleMark(const std::string& path) {
+    std::error_code unused;
+    std::filesystem::remove(path, unused);
+}
+
 }  // namespace NJobFiles

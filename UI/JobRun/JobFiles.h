@@ -69,4 +69,16 @@ size_t PrunePreviousJobs(const std::string& folder, size_t limit = kMaxPreviousJ
 // Deletes every ".csv" file of the folder (the planning's dumps in "temp"); answers how many.
 size_t DeleteCsvFiles(const std::string& folder);
 
+// The mark of a cycle under way: written (the file replaced whole) when the cycle starts and
+// removed when it has ended, however it ended. A mark found at the next start names the job and
+// the eye whose cycle a power cut or a killed program interrupted. A mark that does not read as
+// one (a number that names no file, an eye other than R and L) is no mark.
+struct TCycleMark {
+    std::string job;
+    char eye = 'R';
+};
+bool WriteCycleMark(const std::string& path, const TCycleMark& mark);
+std::optional<TCycleMark> ReadCycleMark(const std::string& path);
+void ClearCycleMark(const std::string& path);
+
 }  // namespace NJobFiles

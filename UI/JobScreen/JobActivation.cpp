@@ -204,6 +204,9 @@ void TJobActivation::FormActivate() {
                 mOfferWarmup = false;
                 mTellNotHomed = true;
             }
+            if (mState.screenSlots.offerInterruptedCycle) {
+                mState.screenSlots.offerInterruptedCycle();
+            }
         }
     }
 

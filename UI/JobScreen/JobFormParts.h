@@ -64,6 +64,8 @@ struct TJobScreenSlots {
     // Start.
     std::function<void()> nextLoopJob;
     std::function<void()> pressStart;
+    // The start-up's offer of a cycle a power cut interrupted (the cycle side's).
+    std::function<void()> offerInterruptedCycle;
     // The 3-D preview: whether its views hold a lens mesh; redrawing them.
     std::function<bool()> previewHoldsMesh;
     std::function<void()> redrawPreviews;

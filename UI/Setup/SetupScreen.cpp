@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "UI/Items/CaptionItems.h"
+#include "UI/Items/KeyCodes.h"
 #include "UI/Items/KeypadUnit.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/ListEntries.h"
@@ -249,6 +250,22 @@ void TSetupForm::ControlTouched(QWidget* control) {
 
 void TSetupForm::HandleKey(uint16_t code) {
     mEditing->HandleKey(code);
+    if (code == NKeyCode::Enter && !mShowing) {
+        SaveConfirmed();
+    }
+}
+
+// A value confirmed with Enter is written at once (the file replaced whole, as every save does),
+// so that a power cut before the screen is left does not take it back; the protect setting the
+// guard forced goes back for the write and is forced again after it.
+void TSetupForm::SaveConfirmed() {
+    mEditing->RestoreProtectSetup();
+    CLanguage::StoreItems(mItems);
+    if (!Settings().Save()) {
+        NLog::Write(SetupLog(), NLogCategory::Ui, 1, "The settings were not saved to %s",
+                    Settings().FilePath().c_str());
+    }
+    mEditing->GuardProtectRows();
 }
 
 bool TSetupForm::BackupSystemClick(bool fromButton) {

@@ -115,6 +115,7 @@ protected:
     CTextItem* HighlightedItem() const override { return mEditing->GetCurrentItem(); }
 
 private:
+    void SaveConfirmed();
     template <typename T, typename... Args>
     T* Add(Args&&... args) {
         T* item = new T(std::forward<Args>(args)...);

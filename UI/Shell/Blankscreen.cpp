@@ -199,7 +199,9 @@ void TBlankForm::StatusTimerTimer(bool toolScreen) {
     mFeedRate = link ? machine->GetFeedRate() : 100;
     mStatusBar->SetPanelText(offset + 2, QString("%1%").arg(mFeedRate));
     mStatusBar->SetPanelText(offset + 3, QString());
-    mStatusBar->SetPanelText(offset + 4, link ? QString("CAM") : QString());
+    // The link's state: "CAM" while the PLC answers, "LOST" once it does not.
+    const bool lost = link && machine->IsLinkLost();
+    mStatusBar->SetPanelText(offset + 4, link ? QString(lost ? "LOST" : "CAM") : QString());
     mStatusTimer->SetClockInterval(kRefreshMs);
 }
 

@@ -14,6 +14,8 @@ public:
     virtual bool HasLink() const = 0;
     // Percent; meaningful only with a link.
     virtual int32_t GetFeedRate() const = 0;
+    // The link is there but the PLC does not answer (switched off, its runtime ended).
+    virtual bool IsLinkLost() const { return false; }
 
     // The program's view (null: no machine, as offline).
     static const TMachineLinkView* Program();

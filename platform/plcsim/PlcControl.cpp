@@ -385,6 +385,8 @@ std::string PlcModel::SetLocked(const wire::ControlElement& e) {
             return Err("index outside the variable");
         if (index == 53)
             EStopLocked(value != 0, mTaskTime);
+        else if (index == 52)
+            CoverLocked(value != 0);
         else if (index == 3)
             mOverride = static_cast<int32_t>(value);
         else
@@ -562,6 +564,28 @@ std::string PlcModel::ProbeFaultLocked(const std::string& kind, const wire::Cont
     return Ok();
 }
 
+std::string PlcModel::OpenedByHandFaultLocked(const wire::ControlElement& e) {
+    const std::string part = e.Get("part").value_or("door");
+    int open = 1;
+    if (e.Has("open") && (!ParseIntValue(e.Get("open"), open) || open < 0 || open > 1))
+        return Err("open is 0 or 1");
+    if (part == "door") {
+        if (open == 0)
+            return Err("a door opened by hand closes by request 52");
+        // The door is open at once, its target too: nothing closes it but request 52.
+        mSwitches[52].SetState(0);
+        SetStatus(52, 0, std::nullopt);
+        SwitchArrivedLocked(52);
+        InterlockLocked(102, "Spindle is moving while door is open");
+        return Ok();
+    }
+    if (part == "cover") {
+        CoverLocked(open != 0);
+        return Ok();
+    }
+    return Err("part is door or cover");
+}
+
 std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
     const std::string kind = e.Get("kind").value_or("");
     if (kind == "handshake-timeout")
@@ -606,6 +630,8 @@ std::string PlcModel::FaultLocked(const wire::ControlElement& e) {
         (kind == "water-low" ? mWaterLow : mAirLow) = true;
         return Ok();
     }
+    if (kind == "opened-by-hand")
+        return OpenedByHandFaultLocked(e);
     if (kind == "estop") {
         int on = 1;
         if (e.Has("on") && !ParseIntValue(e.Get("on"), on))
@@ -683,6 +709,8 @@ void PlcModel::ClearFaultsLocked() {
     mToolSensorStuck = false;
     mWaterLow = false;
     mAirLow = false;
+    if (mCoverOpen)
+        CoverLocked(false);
     mConfig.version = mOptions.config.version;
     mProbe.SetNoise(mOptions.config.noiseCounts);
     mProbe.SetDrift(0.0, 0.0, 0.0);

@@ -112,6 +112,7 @@ void PlcModel::ColdStartLocked() {
     mDrivesOn = false;
     mDrivesOnAt.reset();
     mEStop = false;
+    mCoverOpen = false;
     mOverride = 100;
     for (auto& [code, part] : mSwitches)
         part.SetState(0);
@@ -632,7 +633,7 @@ bool PlcModel::WithinLimits(int axis, double value) const {
 
 bool PlcModel::SpindleSpeed(double rpm, double rampFactor) {
     const bool doorOpen = ResultOf(52) != 1;  // open or on its way
-    if (rpm > 0 && (doorOpen || mEStop))
+    if (rpm > 0 && (doorOpen || mEStop || mCoverOpen))
         return false;
     mSpindleTarget = rpm;
     const double ramp =

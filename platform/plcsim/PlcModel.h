@@ -214,6 +214,11 @@ private:
     void ClearFaultsLocked();
     void ProgramSelectedLocked();
     void EStopLocked(bool on, double nowMs);
+    // The front door pulled open or the top cover lifted by hand: the PLC's interlock stops the
+    // spindle and the motion and raises its error when anything turned or moved.
+    std::string OpenedByHandFaultLocked(const wire::ControlElement& request);
+    void CoverLocked(bool open);
+    void InterlockLocked(int32_t number, const std::string& text);
     // The tray loader: trays move, cups and chuck follow the arm.
     void StepLoaderLocked(double nowMs);
 
@@ -270,6 +275,8 @@ private:
     bool mDrivesOn = false;
     std::optional<double> mDrivesOnAt;
     bool mEStop = false;
+    // The top cover is open (BRInfo[52]).
+    bool mCoverOpen = false;
     int32_t mOverride = 100;
     std::map<int, SwitchPart> mSwitches;
     std::map<int, SwitchSetup> mSwitchSetups;

@@ -172,6 +172,10 @@ bool PlcModel::RefusesLocked(const RequestRecord& r, std::string& why) const {
         why = "drives off or E-stop";
         return true;
     }
+    if (moves && mCoverOpen) {
+        why = "cover open";
+        return true;
+    }
     if (moves && programActive) {
         why = "an NC program is running";
         return true;
@@ -267,7 +271,10 @@ void PlcModel::DemoWorkpieceLocked(int code, int result) {
     const bool clampClosed = code == 56 && result == 0;
     if (code == 52 && result == 1)
         mDoorWasOpen = false;
-    if (empty && (doorClosed || clampClosed)) {
+    // No hand lays a lens into the chuck between the tips of a lowered probe unit (as a stopped
+    // probing leaves it until the machine's reset raises it): the chuck stays empty then.
+    const bool unitRaised = mProbe.Unit().State() == 0 && !mProbe.Unit().Moving();
+    if (empty && unitRaised && (doorClosed || clampClosed)) {
         mWorkpiece.Configure(demo, unused);
         mWorkpieceCut = false;
     }
@@ -440,7 +447,7 @@ void PlcModel::StartRequestLocked(const RequestRecord& r, double nowMs) {
             break;
         case 30:
             SpindleSpeed(r.param1 != 0 ? std::max(0.0, r.param2) : 0.0, 1.0);
-            if (r.param1 != 0 && ResultOf(52) == 0) {
+            if (r.param1 != 0 && (ResultOf(52) == 0 || mCoverOpen)) {
                 mSpindleTarget = 0.0;
                 SetStatus(30, 0, std::nullopt);
                 RaiseError(101, 100, "Spindle with the door open");
@@ -796,6 +803,38 @@ void PlcModel::EStopLocked(bool on, double nowMs) {
     SetStatus(45, 0, std::nullopt);
     SetStatus(30, 0, std::nullopt);
     mCnc->Abort(nowMs, std::nullopt, 100, "");
+}
+
+void PlcModel::CoverLocked(bool open) {
+    mCoverOpen = open;
+    SetInfo(52, open ? 1 : 0);
+    if (open)
+        InterlockLocked(101, "Spindle is not allowed to move if splashguard or cover is open");
+}
+
+void PlcModel::InterlockLocked(int32_t number, const std::string& text) {
+    bool moving = mSpindleRpm > 0 || mSpindleTarget > 0 || !mHomingQueue.empty();
+    for (const AxisModel& axis : mAxes)
+        moving = moving || axis.Busy();
+    const int32_t state = mCnc->GetState();
+    moving = moving || state == CncModel::kActive || state == CncModel::kSuspended;
+    if (!moving)
+        return;
+    SpindleSpeed(0.0, 1.0);
+    mHomingQueue.clear();
+    for (AxisModel& axis : mAxes) {
+        if (axis.GetMode() != AxisModel::Mode::kNc)
+            axis.Halt();
+    }
+    SetStatus(40, 0, std::nullopt);
+    SetStatus(42, 0, std::nullopt);
+    SetStatus(45, 0, std::nullopt);
+    if (state == CncModel::kActive || state == CncModel::kSuspended) {
+        // The error goes first, the program's abort follows once the server has taken it.
+        mCnc->Abort(mTaskTime, number, 100, text);
+    } else {
+        RaiseError(number, 100, text);
+    }
 }
 
 void PlcModel::ProgramSelectedLocked() {

@@ -180,8 +180,11 @@ bool ProbeModel::Finish(const std::string& ncDir, std::string& error) {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         for (const std::string& row : mRows)
             out << row;
-        out.flush();
+        out.close();
         if (!out) {
+            // A full folder: no half file is left behind.
+            std::error_code unused;
+            std::filesystem::remove(part, unused);
             error = "cannot write " + part.string();
             return false;
         }
@@ -189,6 +192,8 @@ bool ProbeModel::Finish(const std::string& ncDir, std::string& error) {
     std::error_code ec;
     std::filesystem::rename(part, done, ec);
     if (ec) {
+        std::error_code unused;
+        std::filesystem::remove(part, unused);
         error = "cannot rename " + part.string() + ": " + ec.message();
         return false;
     }

@@ -82,6 +82,8 @@ public:
     uint32_t GetEstimatedSeconds() const;
     double GetEstimate() const { return mEstimate.GetSeconds(); }
     bool HasError() const { return mFile.HasError(); }
+    // The file was not written whole because its disk is full.
+    bool IsDiskFull() const { return mFile.IsDiskFull(); }
     const NCS_AxisPosition& GetLastPosition() const { return mRoute.GetLastPosition(); }
     const CDS::NCollisionConfig& GetCollisionConfig() const { return mCheck.GetConfig(); }
     double GetFeedValue() const { return mRoute.GetFeedValue(); }

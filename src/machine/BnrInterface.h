@@ -284,6 +284,9 @@ public:
     bool Load();
     bool IsLoaded() const;
     bool IsConnected() const { return mConnected.load(); }
+    // The server told that the PLC does not answer (its PVI errors and "PLC not available",
+    // 410000, 410001, 410005, 410012), and no command has succeeded since.
+    bool IsPlcLinkLost() const { return mPlcLinkLost.load(); }
     bool IsDllVersionOk() const { return mDllVersionGood.load(); }
     bool IsPlcVersionOk() const { return mPlcVersionGood.load(); }
     bool IsConnectOk() const { return mConnectGood.load(); }
@@ -366,6 +369,8 @@ public:
 
     // ---- callbacks of the server (on the server's threads)
     int32_t OnExecFunction(int32_t function, int32_t parameter, const char* text);
+    // Follows the PLC link through the server's reports (IsPlcLinkLost).
+    void NotePlcLink(int32_t function, int32_t parameter);
     int32_t OnMessage(int32_t code, const char* text, int32_t flags);
 
     // ---- execution listeners (BnrEventListener)
@@ -426,6 +431,7 @@ private:
     std::atomic<bool> mPlcVersionGood{true};
     std::atomic<bool> mConnectGood{true};
     std::atomic<bool> mConnected{false};
+    std::atomic<bool> mPlcLinkLost{false};
     std::atomic<bool> mUnloading{false};
     // Calls into the library in flight; Unload waits for them before it frees the library.
     mutable std::atomic<int32_t> mCallsInFlight{0};

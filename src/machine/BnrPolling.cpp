@@ -171,6 +171,7 @@ int32_t BnrInterface::OnExecFunction(int32_t function, int32_t parameter, const 
         NLog::Write(mLog, NLogCategory::Sys, 2, "UNKNOW CALL BACK MESSAGE: (%d:%d) %s", function,
                     parameter, t);
     }
+    NotePlcLink(function, parameter);
     // The tool store's error of an incorrect initial state is acknowledged at once.
     if (function == BnrExecKind::kRuntimeError && parameter == 201) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "Tool Store Door Error ... Acknowledging.");
@@ -181,6 +182,24 @@ int32_t BnrInterface::OnExecFunction(int32_t function, int32_t parameter, const 
         listener->OnEvent(function, parameter, t);
     }
     return 0;
+}
+
+void BnrInterface::NotePlcLink(int32_t function, int32_t parameter) {
+    const bool failed = function == BnrExecKind::kRuntimeError ||
+                        function == BnrExecKind::kExeError || function == BnrExecKind::kCmdError;
+    const bool linkError =
+        parameter == 410000 || parameter == 410001 || parameter == 410005 || parameter == 410012;
+    if (failed && linkError) {
+        if (!mPlcLinkLost.exchange(true)) {
+            NLog::Write(mLog, NLogCategory::Sys, 1, "The link to the PLC is lost (%d)",
+                        static_cast<int>(parameter));
+        }
+    } else if (function == BnrExecKind::kCmdOk || function == BnrExecKind::kExeOk ||
+               function == BnrExecKind::kReady) {
+        if (mPlcLinkLost.exchange(false)) {
+            NLog::Write(mLog, NLogCategory::Sys, 2, "The link to the PLC is back");
+        }
+    }
 }
 
 int32_t BnrInterface::OnMessage(int32_t code, const char* text, int32_t /*flags*/) {

@@ -1,5 +1,6 @@
 #include "src/machine/NNcFileWriter.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "src/machine/NMachineFolders.h"
@@ -28,8 +29,10 @@ bool NNcFileWriter::Take(const NMotionStep& step) {
         mError = true;
         return false;
     }
+    errno = 0;
     if (!mWriter->WriteString(FormatNcLine(step) + "\n")) {
         mError = true;
+        mDiskFull = mDiskFull || errno == ENOSPC || errno == EDQUOT;
     }
     return true;
 }
@@ -39,7 +42,23 @@ void NNcFileWriter::Close() {
         return;
     }
     mOpen = false;
-    mWriter->Close();
+    // A full disk shows only here: the lines went into the buffer, the buffer does not go out.
+    errno = 0;
+    bool written = mWriter->Flush();
+    int error = errno;
+    if (!mWriter->Close()) {
+        written = false;
+        error = error != 0 ? error : errno;
+    }
+    if (!written) {
+        mError = true;
+        mDiskFull = mDiskFull || error == ENOSPC || error == EDQUOT;
+    }
+    if (mError) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "Unable to write the file %s: is the disk full?",
+                    mPath.c_str());
+        return;
+    }
     NUtils::NClock::Sleep(50);
     std::error_code ec;
     const std::string copy = NMachineFolders::GetTempFolder() + "last.cnc";

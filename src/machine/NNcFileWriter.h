@@ -19,12 +19,15 @@ public:
     NNcFileWriter& operator=(const NNcFileWriter&) = delete;
 
     bool Take(const NMotionStep& step) override;
-    // Closes the file and copies it to "last.cnc" in the temp folder; once only.
+    // Closes the file and copies it to "last.cnc" in the temp folder; once only. A file not
+    // written whole (the disk full) is an error (HasError) and is not copied.
     void Close();
 
     const std::string& GetPath() const { return mPath; }
     bool IsOpen() const { return mOpen; }
     bool HasError() const { return mError; }
+    // The error is a full disk (or the user's quota used up).
+    bool IsDiskFull() const { return mDiskFull; }
 
 private:
     NLogSource mLog{"GCode generator"};
@@ -32,4 +35,5 @@ private:
     std::unique_ptr<NFileWriter> mWriter;
     bool mOpen = false;
     bool mError = false;
+    bool mDiskFull = false;
 };

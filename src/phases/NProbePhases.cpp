@@ -297,6 +297,12 @@ int32_t NProbePhase::GetValueForNextPhase() {
         return 10;
     }
     const NProbeResult received = Received();
+    // An empty chuck is told as such at once: the probes met everywhere, which the fall-off
+    // test sees as well, and a smaller probing would find no lens either.
+    if (received.noLens) {
+        NLog::Write(mPhaseLog, NLogCategory::Tpl, 4, "Missing Lens");
+        return 3;
+    }
     const bool flagged = received.noLens || received.lensTooThin || received.probeFellOff;
     if (!flagged) {
         if (mTooThickToCarve) {

@@ -55,7 +55,7 @@ std::set<int32_t> AllCodes() {
         {6250, 6259},   {6300, 6311},   {6400, 6418},   {7000, 7002},   {10100, 10103},
         {10200, 10203}, {10300, 10309}, {10326, 10327}, {10400, 10413}, {10500, 10513},
         {10600, 10601}, {10700, 10710}, {10800, 10803}, {10900, 10903}, {11000, 11003},
-        {11104, 11110}, {11200, 11200}, {11202, 11203}, {20000, 20036}, {29000, 29007},
+        {11104, 11111}, {11200, 11200}, {11202, 11203}, {20000, 20036}, {29000, 29007},
         {29100, 29108}, {30000, 30005}, {31000, 31006}, {32000, 32000}, {40000, 40001},
         {40100, 40252}, {50000, 50007}, {60000, 60001}, {70000, 70003}};
     std::set<int32_t> codes;
@@ -83,7 +83,7 @@ std::set<int32_t> KoreanGaps() {
 TEST(NCatalogue, HoldsEveryCodeWithItsSeverity) {
     HandlerFixture f;
     const std::set<int32_t> all = AllCodes();
-    ASSERT_EQ(all.size(), 436u);
+    ASSERT_EQ(all.size(), 437u);
     int counts[5] = {};
     for (const int32_t code : all) {
         ASSERT_TRUE(f.handler->IsKnownCode(code)) << code;
@@ -91,7 +91,7 @@ TEST(NCatalogue, HoldsEveryCodeWithItsSeverity) {
         ASSERT_TRUE(severity >= -4 && severity <= -1) << code;
         ++counts[-severity];
     }
-    EXPECT_EQ(counts[1], 352);
+    EXPECT_EQ(counts[1], 353);
     EXPECT_EQ(counts[2], 78);
     EXPECT_EQ(counts[3], 1);
     EXPECT_EQ(counts[4], 5);
@@ -99,7 +99,7 @@ TEST(NCatalogue, HoldsEveryCodeWithItsSeverity) {
         EXPECT_FALSE(f.handler->IsKnownCode(code)) << code;
         EXPECT_EQ(f.handler->GetSeverity(code), 0) << code;
     }
-    EXPECT_EQ(f.handler->GetTextCount(), 6802u);
+    EXPECT_EQ(f.handler->GetTextCount(), 6818u);
 }
 
 TEST(NCatalogue, EachLanguageCoversItsCodes) {
@@ -207,7 +207,7 @@ TEST(NCatalogue, AMissingLanguageCodeOrKindReadsEmpty) {
     EXPECT_EQ(f.handler->GetTitle(0, 5), "");
     EXPECT_EQ(f.handler->GetText(7, 3000), "");
     EXPECT_EQ(f.handler->GetText(0, -2), "");
-    EXPECT_EQ(f.handler->GetTextCount(), 6802u);
+    EXPECT_EQ(f.handler->GetTextCount(), 6818u);
     EXPECT_FALSE(f.handler->IsKnownCode(5));
 }
 

@@ -270,7 +270,8 @@ TEST(NErrorHandlerErrorCode, CommandErrorTextCannotForgeHistoryLines) {
     f.handler->SetPlcErrorList(&pending);
     f.handler->ErrorCode(11105, 0, "x.cpp", 1);
     EXPECT_EQ(f.service.GetShown().at(0).text,
-              "[Error]11105\nMachine E-Stop pressed.\nbad\\nRESPONSE:  YES");
+              "[Error]11105\nMachine E-Stop pressed.\nRelease the E-Stop, then touch "
+              "Reset.\nbad\\nRESPONSE:  YES");
     f.handler->SetPlcErrorList(nullptr);
 }
 

@@ -60,6 +60,28 @@ TEST(NPhaseKinds, HalfProbingNeverReadsBeyondItsData) {
     EXPECT_NE(phase.GetValueForNextPhase(), 9) << "the closing point is the last one received";
 }
 
+// The chuck emptied before the probing after the roughing: the probes met everywhere, which
+// reads as no lens and as a fallen-off probe alike; the lens is told missing, not probed 2 mm
+// smaller or reprobed.
+TEST(NPhaseKinds, AProbingThatFindsNoLensTellsTheLensMissing) {
+    phasetest::PlanJob job;
+    NShape shape = testsupport::RoundedRectangle(25, 20, 8, 200);
+    NProbePhase phase(NPhaseType::kExecProbing1, shape, nullptr, nullptr, nullptr, job.eye.get(),
+                      &job.cycle, false);
+    phase.SetCycleParams(&job.cycle);
+    phase.CalculateToolPath();
+    FixedProbeData machine;
+    machine.result.noLens = true;
+    machine.result.probeFellOff = true;
+    for (int k = 0; k < 10; ++k) {
+        machine.result.front.emplace_back(25.0, 0.0, 0.0, 0.0, 0.0, 36.0 * k, 1.0);
+        machine.result.back.emplace_back(25.0, 0.0, 0.0, 0.0, 0.0, 36.0 * k, 1.0);
+    }
+    phase.OnMachineDone(&machine);
+    phase.WaitForMachine();
+    EXPECT_EQ(phase.GetValueForNextPhase(), 3) << "Missing Lens";
+}
+
 TEST(NPhaseKinds, BlankCircleHasFourHundredPoints) {
     phasetest::PlanJob job;
     NBlankPhase blank(*job.eye->GetBlankLens()->GetEdge(), false);

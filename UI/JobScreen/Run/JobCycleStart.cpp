@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "UI/Items/ListItems.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Items/QtMessageService.h"
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/TextItems.h"
 #include "UI/JobRun/JobFiles.h"
@@ -296,6 +298,11 @@ bool TJobCycles::PrepareAndStart() {
         mMachine.WatchCycle(mCycle.get());
         mCycle->Start();
         mCycleStopAnswered = false;
+        if (!NJobFiles::WriteCycleMark(mFolders.cycleMark,
+                                       {Job().GetNumber(), static_cast<char>(code)})) {
+            NLog::Write(mLog, NLogCategory::Ui, 1,
+                        "The mark of the cycle under way was not written");
+        }
     }
     if (IsSimulatorShowing()) {
         // The simulator plays the machine's part on a planning of the screen's own.
@@ -393,6 +400,33 @@ void TJobCycles::SelectRedrillFeatures(char eye) {
     }
 }
 
+void TJobCycles::OfferInterruptedCycle() {
+    const std::optional<NJobFiles::TCycleMark> mark = NJobFiles::ReadCycleMark(mFolders.cycleMark);
+    NJobFiles::ClearCycleMark(mFolders.cycleMark);
+    if (!mark) {
+        return;
+    }
+    const char* eye = mark->eye == 'L' ? "left" : "right";
+    NLog::Write(mLog, NLogCategory::Ui, 1,
+                "The cycle of job %s, %s eye, did not end: the program or the power was cut",
+                mark->job.c_str(), eye);
+    const std::string text =
+        "The cycle of job " + mark->job + ", " + eye +
+        " eye, did not end: the program or the power was cut while it ran.\nThe lens in the "
+        "chuck may be cut in part.\n\nPress OK to load the job again with that eye, as a "
+        "stopped cycle leaves it.\nPress Cancel to leave it.";
+    const int answer = NUiMessages::Service().Show(
+        "Cycle Interrupted", text, NMessageBox::kOkCancel | NMessageBox::kIconWarning);
+    if (answer != NMessageBox::kAnswerOk) {
+        return;
+    }
+    const TJobScreenSlots& screenSlots = mForm.GetSlots();
+    if (screenSlots.enterJobNumber) {
+        screenSlots.enterJobNumber(mark->job);
+    }
+    PostJobMessage(&mForm, NJobMessage::SelectEye, static_cast<uintptr_t>(mark->eye));
+}
+
 // ---- Stop, pause, completion ---------------------------------------------------------------
 
 void TJobCycles::StopCycleRequest() {
@@ -456,14 +490,20 @@ void TJobCycles::CycleCompleted() {
         // completed only then, and the controls open with it (not at the panel's next refresh),
         // so a key the operator types as soon as it shows is taken.
         const bool ended = mCycle == nullptr || mCycle->WaitForEnd(kCycleEndWaitMs);
-        NLog::Write(mLog, NLogCategory::Ui, kUserLevel, "Cycle completed.");
+        const bool inError = ended && mCycle != nullptr && mCycle->IsInError();
+        NLog::Write(mLog, NLogCategory::Ui, kUserLevel,
+                    inError ? "Cycle ended in its error." : "Cycle completed.");
         if (!ended) {
             NLog::Write(mLog, NLogCategory::Ui, 1, "The cycle has not ended; no finish");
         } else {
+            NJobFiles::ClearCycleMark(mFolders.cycleMark);
             // A cycle that met its error ends its frame all the same (state 6): it is not a
             // finished cycle, and nothing of it is booked.
-            if (mCycle == nullptr || !mCycle->IsInError()) {
+            if (!inError) {
                 FinishCycle();
+            } else {
+                // Nothing of the cycle is left to pause.
+                SetPause(0, mTexts.Pause, false);
             }
             mForm.Panel().StartStopButtonTimerTimer();
         }

@@ -95,6 +95,7 @@ TJobCycles::TJobCycles(TJobForm& form, TJobCycleMachine& machine, TDiagnosticsSt
     screenSlots.pressStart = [this] { StartStopPanelClick(); };
     screenSlots.nextLoopJob = [this] { RunLoopJob(); };
     screenSlots.cycleStillRuns = [this] { return mCycle != nullptr && mCycle->IsRunning(); };
+    screenSlots.offerInterruptedCycle = [this] { OfferInterruptedCycle(); };
 }
 
 TJobCycles::~TJobCycles() {
@@ -125,6 +126,7 @@ TJobCycles::~TJobCycles() {
     screenSlots.pressStart = nullptr;
     screenSlots.nextLoopJob = nullptr;
     screenSlots.cycleStillRuns = nullptr;
+    screenSlots.offerInterruptedCycle = nullptr;
 }
 
 bool TJobCycles::IsStopRequested() const {

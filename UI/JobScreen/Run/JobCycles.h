@@ -85,6 +85,8 @@ public:
         std::string previousJobs = "previousjobs";
         std::string loopJobs = "LoopJobs";
         std::string surfaceMaps = "Surface";
+        // The mark of a cycle under way (NJobFiles::TCycleMark).
+        std::string cycleMark = "cycle-under-way.txt";
     };
 
     // Binds to the form: its messages, its cycle observer, its Start/Stop panel and Pause button,
@@ -112,6 +114,11 @@ public:
     const std::vector<NDrillFeature>& DrilledFeatures(char eye) const {
         return eye == 'L' ? mLeftDrilled : mRightDrilled;
     }
+
+    // The start-up's look at the mark of a cycle that did not end (the power or the program cut
+    // while it ran): the operator is told which job and eye, and may have the job loaded again
+    // with that eye, as a stopped cycle leaves it; the mark goes either way.
+    void OfferInterruptedCycle();
 
     // ---- Stop, pause, completion (UM_STOP_CYCLE, UM_CYCLE_PAUSED, UM_CYCLE_COMPLETE)
     void StopCycleRequest();

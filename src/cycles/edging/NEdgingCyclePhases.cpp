@@ -215,7 +215,8 @@ BnrGCodeGenerator* NEdgingCycle::WaitForProgram(int32_t phaseIndex) {
         // Its file was not written: nothing to run, and the operator may try again.
         NLog::Write(mEdgingLog, NLogCategory::Cycle, 1, "The program %s was not written",
                     program->GetProgramName().c_str());
-        RecoverableError(kProgramMissing);
+        RecoverableError(program->IsDiskFull() ? NToolPathGCodeGenerator::kNcFolderFull
+                                               : kProgramMissing);
         return nullptr;
     }
     return program;

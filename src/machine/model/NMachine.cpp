@@ -6,6 +6,7 @@
 #include "src/machine/BnrAxis.h"
 #include "src/machine/BnrEventListener.h"
 #include "src/machine/BnrGCodeGenerator.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/materials/NListOfTools.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/core/NFolders.h"
@@ -505,6 +506,14 @@ void NMachine::RunHomingProgram() {
     program.WriteMove(home, true, NCoordinateSystem::kMaskZ);
     program.WriteMove(home, true, NCoordinateSystem::kMaskAll);
     program.Close();
+    if (program.IsDiskFull()) {
+        // Not run: the CNC would run what the file holds, nothing or a part.
+        NLog::Write(mLog, NLogCategory::Sys, 1,
+                    "The homing program could not be written: the "
+                    "disk of the NC folder %s is full",
+                    NMachineFolders::GetNcFolder().c_str());
+        Throw(kNcFolderFull, "The NC folder's disk is full.");
+    }
     if (mMotionBoard->ExecuteGCodeFile(program) != NMotionResult::kReached) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "GCode HOMING execution didn't succeed");
         Throw(kHomingFailed, "Unable to reset.");
@@ -524,18 +533,31 @@ void NMachine::Stop() {
             NLog::Write(mLog, NLogCategory::Sys, 2, "Stop: %s failed", what);
         }
     };
+    // The motion and the spindle stop before anything else, and the front door, whose rest
+    // position is open, opens last: a stop that finds a program cutting (a shutdown during a
+    // cycle) must never open the door under a turning spindle.
+    guarded("motion", [this] { mMotionBoard->Stop(); });
+    guarded("spindle", [this] { mSpindle->Stop(); });
     guarded("probe raise", [this] { mProbingSystem->RaiseProbe(true, false); });
     guarded("automation", [this] { StopAutomation(); });
     const struct {
         const char* name;
         NPart* part;
-    } parts[] = {{"front door", mFrontDoor.get()}, {"hand controller", mHandController.get()},
-                 {"ionizer", mIonizer.get()},      {"lens clamp", mLensClamp.get()},
-                 {"mister", mMister.get()},        {"spindle", mSpindle.get()},
-                 {"vacuum", mVacuum.get()},        {"probing system", mProbingSystem.get()},
-                 {"tool store", mToolStore.get()}, {"tower lights", mTowerLights.get()}};
+    } parts[] = {{"hand controller", mHandController.get()},
+                 {"ionizer", mIonizer.get()},
+                 {"lens clamp", mLensClamp.get()},
+                 {"mister", mMister.get()},
+                 {"vacuum", mVacuum.get()},
+                 {"probing system", mProbingSystem.get()},
+                 {"tool store", mToolStore.get()},
+                 {"tower lights", mTowerLights.get()}};
     for (const auto& step : parts) {
         guarded(step.name, [&step] { step.part->Stop(); });
+    }
+    if (mSpindle->IsOff()) {
+        guarded("front door", [this] { mFrontDoor->Stop(); });
+    } else {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "Stop: the spindle still turns, the door stays");
     }
     guarded("automation link", [this] { StopAutomationLink(); });
     SetState(PART_STOPPED);

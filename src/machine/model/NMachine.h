@@ -64,6 +64,8 @@ public:
     static constexpr int32_t kToolSensorPressed = 10327;
     static constexpr int32_t kDrivesNotOn = 30004;
     static constexpr int32_t kHomingFailed = 30005;
+    // "Low Disk Space": a program of the machine's could not be written into the NC folder.
+    static constexpr int32_t kNcFolderFull = 6411;
     // The readiness test's reasons.
     static constexpr int32_t kNotHomed = 6020;
     static constexpr int32_t kOnError = 6011;

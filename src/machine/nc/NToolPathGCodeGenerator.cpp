@@ -243,7 +243,7 @@ void NToolPathGCodeGenerator::HandOverProgram(std::unique_ptr<BnrGCodeGenerator>
         // The cycle would otherwise wait for a program that can never run.
         NLog::Write(mLog, NLogCategory::Sys, 1, "Program %s of phase %d was not written",
                     program->GetProgramName().c_str(), static_cast<int>(mPhaseIndex.load()));
-        RecordError(kProgramNotWritten);
+        RecordError(program->IsDiskFull() ? kNcFolderFull : kProgramNotWritten);
     }
     {
         const std::lock_guard<std::mutex> lock(mProgramsLock);

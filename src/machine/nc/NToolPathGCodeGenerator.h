@@ -58,6 +58,8 @@ public:
     static constexpr int32_t kNoTool = 6302;
     // The program file could not be created or written.
     static constexpr int32_t kProgramNotWritten = 40124;
+    // "Low Disk Space": the program was not written whole, the NC folder's disk is full.
+    static constexpr int32_t kNcFolderFull = 6411;
     // A probing phase but no probing writer installed.
     static constexpr int32_t kNoProbingWriter = 6305;
     // A cutting, polishing or drilling phase whose spindle speed (the material's value for its

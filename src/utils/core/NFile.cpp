@@ -116,11 +116,13 @@ void NFileWriter::Open() {
     }
 }
 
-void NFileWriter::Close() {
-    if (mFile != nullptr) {
-        std::fclose(mFile);
-        mFile = nullptr;
+bool NFileWriter::Close() {
+    if (mFile == nullptr) {
+        return true;
     }
+    const bool written = std::fclose(mFile) == 0;
+    mFile = nullptr;
+    return written;
 }
 
 bool NFileWriter::Write(const void* bytes, size_t count) {

@@ -54,7 +54,8 @@ public:
     NFileWriter& operator=(const NFileWriter&) = delete;
 
     void Open();
-    void Close();
+    // Closes the file; false when what was still buffered could not be written (a full disk).
+    bool Close();
     bool IsOpen() const { return mFile != nullptr; }
     bool IsOpenCheck() const { return IsOpen(); }
 

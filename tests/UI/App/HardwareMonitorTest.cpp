@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "UI/App/HardwareMonitorUnit.h"
+#include "UI/App/MachineObjectLinkView.h"
 #include "errors/NErrorHandler.h"
 #include "machine/model/MachineRig.h"
 #include "src/cycles/NCycle.h"
+#include "src/machine/BnrInterface.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace {
@@ -203,6 +205,66 @@ TEST_F(MonitorAtPlc, AnUnknownToolAfterARestoreSaysWhyAndWhereToSetIt) {
         Eventually([this] { return BoxesWith("Unknown tool installed in the spindle.") == 1; }));
     EXPECT_EQ(BoxesWith("restored from a backup"), 1u);
     EXPECT_EQ(BoxesWith("\"Set Active\""), 1u);
+}
+
+// The E-stop pressed while a cycle runs: the program it aborted ends the cycle in an error the
+// catalogue does not know (the server's 4); the operator sees one box, the E-stop's, which says
+// what to do next, and no "unknown cycle error".
+TEST_F(MonitorAtPlc, AnEStopDuringACycleGivesOneBoxThatSaysWhatToDoNext) {
+    StandingCycle cycle(mMachine.get());
+    cycle.Enter(NCycle::kRunning);
+    mMonitor->AttachCycle(&cycle);
+    PressEStop(true);
+    ASSERT_TRUE(mBoxes.WaitForShown(1, 120000)) << "no box for the E-stop";
+    cycle.UnrecoverableError(4);
+    EXPECT_TRUE(Eventually([this] {
+        const auto posts = Posts();
+        return std::find(posts.begin(), posts.end(), std::make_pair(11105, 0)) != posts.end();
+    })) << "the screen is told of the E-stop";
+    EXPECT_TRUE(Eventually([this] { return mMonitor->IsIdle(); }));
+    EXPECT_EQ(BoxesWith("An unknown cycle error"), 0u);
+    ASSERT_EQ(mBoxes.GetShown().size(), 1u);
+    EXPECT_EQ(mBoxes.GetShown().front().text,
+              "[Error]11105\nMachine E-Stop pressed.\nRelease the E-Stop, then touch Reset.");
+    mMonitor->DetachCycle();
+    PressEStop(false);
+    ASSERT_TRUE(Eventually([this] { return mMachine->IsPowered(); }));
+    // A later cycle's unknown error is told as one again.
+    StandingCycle second(mMachine.get());
+    mMonitor->AttachCycle(&second);
+    second.RecoverableError(98767);
+    EXPECT_TRUE(Eventually([this] { return BoxesWith("[98767]") == 1; }));
+    mMonitor->DetachCycle();
+}
+
+// plcsim ended under a running cycle: the server reports the lost link, the cycle ends in errors
+// the catalogue does not know; the operator is told once that the link is lost and what to do,
+// the status bar's view reads the link lost, and no "unknown cycle error" is shown.
+TEST_F(MonitorAtPlc, ALostPlcLinkIsToldOnceWithWhatToDo) {
+    StandingCycle cycle(mMachine.get());
+    cycle.Enter(NCycle::kRunning);
+    mMonitor->AttachCycle(&cycle);
+    Control("<Fault kind=\"exit\"/>");
+    ASSERT_TRUE(Eventually([this] { return mMachine->GetLink()->IsPlcLinkLost(); }))
+        << "the server's report of the lost link";
+    EXPECT_TRUE(TMachineObjectLinkView(*mMachine).IsLinkLost());
+    cycle.UnrecoverableError(4);
+    ASSERT_TRUE(mBoxes.WaitForShown(1, 120000));
+    // The next cycle's error while the link is still lost brings no second box.
+    StandingCycle second(mMachine.get());
+    mMonitor->AttachCycle(&second);
+    second.RecoverableError(98768);
+    EXPECT_TRUE(Eventually([this] {
+        const auto posts = Posts();
+        return std::count(posts.begin(), posts.end(), std::make_pair(11111, 0)) == 1 &&
+               std::count(posts.begin(), posts.end(), std::make_pair(0, 11111)) == 1;
+    })) << "the screen is told of the lost link each time";
+    EXPECT_TRUE(Eventually([this] { return mMonitor->IsIdle(); }));
+    EXPECT_EQ(BoxesWith("An unknown cycle error"), 0u);
+    EXPECT_EQ(BoxesWith("The link to the machine is lost"), 1u);
+    EXPECT_EQ(BoxesWith("start plcsim again), then touch Reset."), 1u);
+    EXPECT_EQ(BoxesWith("[98768]"), 0u);
+    mMonitor->DetachCycle();
 }
 
 }  // namespace

@@ -55,8 +55,11 @@
 #include "src/materials/NListOfTools.h"
 #include "src/materials/NMaterial.h"
 #include "src/toolpath/NPhaseType.h"
+#include "src/utils/core/NLog.h"
+#include "src/utils/core/NMessageService.h"
 #include "src/utils/io/NXml.h"
 #include "src/utils/setup/NSetupSystem.h"
+#include "support/LogFolder.h"
 #include "support/TempDir.h"
 
 using namespace jobcycles;
@@ -189,7 +192,67 @@ private slots:
             const auto counted = std::count(f.book.settings.begin(), f.book.settings.end(),
                                             std::string("CycleTotalCount"));
             QCOMPARE(counted == 1, c.counted);
+            QVERIFY(!f.PauseEnabled());
         }
+        // Ended in its error while it ran (no Stop): logged as what happened, and the Pause
+        // button, which the cycle had enabled, reads disabled.
+        testsupport::LogFolder logs;
+        CyclesFixture f;
+        f.Start();
+        FakeCycle& cycle = *f.machine.last;
+        static_cast<QPushButton*>(f.screen.form->FindControl("PauseButton"))->setEnabled(true);
+        cycle.inError = true;
+        cycle.state = 6;
+        cycle.running = false;
+        cycle.NotifyFromCycleThread(6);
+        f.screen.Pump();
+        QVERIFY(!f.PauseEnabled());
+        QCOMPARE(logs.Count(NLogCategory::Ui, "Cycle ended in its error."), size_t{1});
+        QCOMPARE(logs.Count(NLogCategory::Ui, "Cycle completed."), size_t{0});
+    }
+
+    // The mark of a cycle under way: written at its start with the job and eye, gone at its end
+    // however it ended; a mark found at the next start names the job and eye, OK loads the job
+    // again for that eye, and the mark goes.
+    void AnInterruptedCycleIsNamedAtTheNextStart() {
+        const std::string markFile = TJobCycles::TFolders{}.cycleMark;
+        {
+            CyclesFixture f;
+            f.Start();
+            const auto mark = NJobFiles::ReadCycleMark(markFile);
+            QVERIFY(mark.has_value());
+            QCOMPARE(mark->job, std::string(gJob->GetNumber()));
+            QCOMPARE(mark->eye, 'R');
+            FakeCycle& cycle = *f.machine.last;
+            cycle.inError = true;
+            cycle.state = 6;
+            cycle.running = false;
+            cycle.NotifyFromCycleThread(6);
+            f.screen.Pump();
+            QVERIFY(!NJobFiles::ReadCycleMark(markFile).has_value());
+        }
+        QVERIFY(NJobFiles::WriteCycleMark(markFile, {"0101", 'L'}));
+        CyclesFixture f;
+        std::string entered;
+        f.screen.form->GetSlots().enterJobNumber = [&entered](const std::string& number) {
+            entered = number;
+        };
+        f.screen.boxes->QueueAnswer(NMessageBox::kAnswerOk);
+        f.screen.form->GetSlots().offerInterruptedCycle();
+        const auto shown = f.screen.boxes.Shown();
+        QCOMPARE(shown.size(), size_t{1});
+        QCOMPARE(shown[0].caption, std::string("Cycle Interrupted"));
+        QVERIFY2(shown[0].text.find("job 0101, left eye, did not end") != std::string::npos,
+                 shown[0].text.c_str());
+        QCOMPARE(entered, std::string("0101"));
+        QVERIFY(!std::filesystem::exists(markFile));
+        // Asked once: no mark, no box.
+        f.screen.form->GetSlots().offerInterruptedCycle();
+        QCOMPARE(f.screen.boxes.Shown().size(), size_t{1});
+        // A mark that does not read as one is none.
+        std::ofstream(markFile) << "job=../../x\neye=Q\n";
+        QVERIFY(!NJobFiles::ReadCycleMark(markFile).has_value());
+        NJobFiles::ClearCycleMark(markFile);
     }
 
     // Of two equal drill features only the last is recorded and flagged; a recut with

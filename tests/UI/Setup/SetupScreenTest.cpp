@@ -512,6 +512,26 @@ private slots:
         QCOMPARE(NSetup::Program().FixedBevelDist, 2.25f);
     }
 
+    // A value confirmed with Enter is in the settings file at once, before the screen is left:
+    // a power cut then (the program killed on the screen) keeps it.
+    void AValueConfirmedWithEnterIsInTheSettingsFileAtOnce() {
+        NSetup::Program().FixedBevelDist = 1.5f;
+        std::filesystem::create_directories(
+            std::filesystem::path(NSetup::Program().FilePath()).parent_path());
+        QVERIFY(NSetup::Program().Save());
+        SetupRig setup;
+        setup.Touch("EDT_FIXED_BEVEL_DIST");
+        setup.Keys({'2', NKeyCode::Period, '2', '5'});
+        NSetup typed;
+        typed.Load();
+        QCOMPARE(typed.FixedBevelDist, 1.5f);
+        setup.Keys({NKeyCode::Enter});
+        QCOMPARE(setup.Text("EDT_FIXED_BEVEL_DIST"), QString("2.25"));
+        NSetup confirmed;
+        confirmed.Load();
+        QCOMPARE(confirmed.FixedBevelDist, 2.25f);
+    }
+
     // A second touch on the language row asks for the code before it would step the row: the
     // touch then steps nothing, and the keypad's arrow after the code steps its own way.
     void TheArrowAfterTheCodeStepsItsOwnWay_data() {

@@ -571,17 +571,18 @@ public:
         }
     }
 
-    // The planning's question after a re-probe that failed as well ("Reprobe failure.").
-    static constexpr int32_t kFailure = 13;
+    // The planning's question of a probing that found no lens ("Missing Lens").
+    static constexpr int32_t kFailure = 3;
     std::atomic<bool> asked{false};
 
 private:
     NEdgingCycle& mCycle;
 };
 
-// The lens falls out from under the probe in the contour probing (after the roughing), and again
-// in the re-probe 2 mm inside: the planning takes nothing from either and asks the operator
-// before the next phase; the operator cancels and nothing more is cut.
+// The lens falls out from under the probe in the contour probing (after the roughing): the
+// planning takes nothing from it and re-probes 2 mm inside, where the probes meet everywhere (the
+// chuck is empty), which it tells as the lens missing; the operator cancels and nothing more is
+// cut.
 TEST_F(EdgingCycleAcceptance, ALensThatFellOffInContourProbingIsNotCut) {
     PutLens({'R', 132.5, 176.67, 4.0});
     // The initial probing records 4 rows, the contour probing a row per point of its turn.
@@ -601,7 +602,8 @@ TEST_F(EdgingCycleAcceptance, ALensThatFellOffInContourProbingIsNotCut) {
 
     EXPECT_TRUE(asked) << "the question after the failed probing";
     EXPECT_TRUE(CycleLogged("Probe Fell Off!"));
-    EXPECT_NE(mLog.Read(NLogCategory::Tpl).find("Reprobe failure."), std::string::npos);
+    EXPECT_NE(mLog.Read(NLogCategory::Tpl).find("Need to reprobe 2mm smaller."), std::string::npos);
+    EXPECT_NE(mLog.Read(NLogCategory::Tpl).find("Missing Lens"), std::string::npos);
     EXPECT_EQ(run.cycle->GetState(), NCycle::kFinished);
     EXPECT_EQ(run.cycle->GetMachineErrorCode(), 0);
     EXPECT_EQ(run.cycle->GetCycleErrorCode(), 0);

@@ -329,6 +329,25 @@ TEST_F(MachineAtPlc, TheCycleInterfaceAnswersTheWaterLevelAndTheLoadersDoorAsThe
     EXPECT_TRUE(Eventually([&] { return cycleMachine.IsAutomationDoorOpen(); }));
 }
 
+// The NC folder's disk full as the homing program is written (its file on /dev/full, which
+// takes no byte): the program is not run, the start ends in "Low Disk Space", and once the
+// space is back the next start homes.
+TEST_F(MachineAtPlc, AHomingProgramNotWrittenWholeIsNotRunAndTheStartEndsInLowDiskSpace) {
+    BuildAtPlc();
+    std::filesystem::create_directories("mnt");
+    std::filesystem::remove("mnt/Reset.cnc");
+    std::filesystem::create_symlink("/dev/full", "mnt/Reset.cnc");
+    ASSERT_TRUE(StartAndWait());
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_ERROR);
+    EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kNcFolderFull);
+    EXPECT_TRUE(Logged("disk of the NC folder")) << SysLog();
+    EXPECT_FALSE(Logged("GCode file Reset successfully executed"));
+    EXPECT_FALSE(Logged("Machine READY to operate"));
+    std::filesystem::remove("mnt/Reset.cnc");
+    ASSERT_TRUE(StartAndWait());
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+}
+
 TEST_F(MachineAtPlc, EmergencyStopPowersThePartsOffAndItsReleasePowersThemOn) {
     BuildAtPlc();
     ASSERT_TRUE(mMachine->IsPowered());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <sstream>
+#include <string>
 
 #include "PlcSimFixture.h"
 
@@ -192,6 +193,58 @@ TEST_F(PlcSimFaults, EStopAbortsTheRunningProgram) {
     EXPECT_EQ(Info(53), 1);
     Fault("kind=\"estop\" on=\"0\"");
     EXPECT_EQ(Info(53), 0);
+}
+
+// The front door pulled open and the top cover lifted by hand, while a program cuts with the
+// spindle turning and while nothing moves: the interlock stops the spindle and the program with
+// the PLC's error only in the first case; the cover keeps the spindle from starting until shut.
+TEST_F(PlcSimFaults, ADoorOrCoverOpenedByHandStopsTheSpindleAndTheProgramWithThePlcError) {
+    struct Case {
+        const char* part;
+        bool running;
+        int32_t error;
+    };
+    auto input = [&](int index) { return client.ReadVariable("BRInput")[index]; };
+    for (const Case& c : {Case{"door", true, 102}, Case{"cover", true, 101}, Case{"door", false, 0},
+                          Case{"cover", false, 0}}) {
+        SCOPED_TRACE(std::string(c.part) + (c.running ? " while cutting" : " at rest"));
+        ASSERT_EQ(plc->Control("<Clear/>"), "<Ok/>");
+        ASSERT_EQ(Request(52, 1), 0);
+        ASSERT_TRUE(WaitPlc([&] { return Result(52) == 1; }, 3000));
+        if (c.running) {
+            WriteProgram("G000210", "S3000\nM209\nF60\nG01 X300 F60\nM30\n");
+            ASSERT_TRUE(StartProgram("G000210"));
+            ASSERT_TRUE(WaitPlc([&] { return input(2) == 0 && Info(11) == 2; }, 5000));
+        }
+        Fault(std::string("kind=\"opened-by-hand\" part=\"") + c.part + "\"");
+        if (c.running) {
+            ASSERT_TRUE(WaitPlc([&] { return client.ReadI32("BRErrorSync", 0) == 1; }, 200));
+            EXPECT_EQ(I32At(client.ReadVariable("BRError"), 0), c.error);
+            EXPECT_NE(Info(11), 5) << "the error comes first";
+            ASSERT_EQ(client.WriteI32("BRErrorSync", 0), 0);
+            EXPECT_TRUE(WaitPlc([&] { return Info(11) == 5; }, 200)) << "the program aborted";
+            EXPECT_TRUE(WaitPlc([&] { return input(2) == 1; }, 5000)) << "the spindle stands";
+        } else {
+            SleepPlc(200);
+            EXPECT_EQ(client.ReadI32("BRErrorSync", 0), 0) << "nothing moved, nothing raised";
+        }
+        if (std::string(c.part) == "door") {
+            EXPECT_EQ(Result(52), 0) << "the door is open";
+            EXPECT_EQ(client.RequestStatus(52).first, 0) << "and so is its target";
+        } else {
+            EXPECT_EQ(Info(52), 1) << "the cover reads open";
+            EXPECT_EQ(Request(30, 1, 3000.0), 0);
+            SleepPlc(200);
+            EXPECT_EQ(input(2), 1) << "no spindle start under the open cover";
+            ASSERT_EQ(client.ReadI32("BRErrorSync", 0), 1);
+            EXPECT_EQ(I32At(client.ReadVariable("BRError"), 0), 101);
+            ASSERT_EQ(client.WriteI32("BRErrorSync", 0), 0);
+            Fault("kind=\"opened-by-hand\" part=\"cover\" open=\"0\"");
+            EXPECT_EQ(Info(52), 0) << "shut again";
+        }
+    }
+    EXPECT_EQ(plc->Control("<Fault kind=\"opened-by-hand\" part=\"lid\"/>"),
+              "<Error=\"part is door or cover\"/>");
 }
 
 TEST_F(PlcSimFaults, WatchdogStuckKeepsTheWatchdogSet) {

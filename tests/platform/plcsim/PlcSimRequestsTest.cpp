@@ -399,6 +399,24 @@ TEST_F(PlcSimDemoWorkpiece, PlacedByTheDoorOrTheClampAndTakenOutOnceCut) {
     EXPECT_FALSE(LensInChuck());
 }
 
+// The probe unit lowered (a probing stopped by an E-stop leaves it so, the lens taken out by
+// hand): the door's close lays no lens between its tips; once the unit is raised it does again.
+TEST_F(PlcSimDemoWorkpiece, NoLensIsLaidInWhileTheProbeUnitIsLowered) {
+    Door(1);
+    ASSERT_TRUE(LensInChuck());
+    ASSERT_EQ(Request(65, 1), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(65) == 1; }, 3000)) << "the unit lowered";
+    ASSERT_EQ(plc->Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+    Door(0);
+    Door(1);
+    EXPECT_FALSE(LensInChuck()) << "no lens between the lowered tips";
+    ASSERT_EQ(Request(65, 0), 0);
+    ASSERT_TRUE(WaitPlc([&] { return Result(65) == 0; }, 3000)) << "the unit raised";
+    Door(0);
+    Door(1);
+    EXPECT_TRUE(LensInChuck());
+}
+
 // A demo workpiece the configuration names must be a workpiece: an unknown kind, a parameter
 // it lacks, a value that is not a number, or parameters without a kind are refused at start.
 TEST(PlcSimDemoWorkpieceConfig, AnUnknownKindOrParameterIsRefused) {

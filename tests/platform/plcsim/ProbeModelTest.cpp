@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -60,6 +63,30 @@ TEST(ProbeModel, ARecordingsNoiseIsTheSameHoweverManyReadsCameBeforeIt) {
     const std::set<Counts> distinct(first[0].begin(), first[0].end());
     EXPECT_GT(distinct.size(), 1U);
     EXPECT_NE(first[1], first[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// A probe file that cannot be written whole (its folder's disk full: the part file on /dev/full)
+// fails, and leaves no part file behind.
+TEST(ProbeModel, AProbeFileNotWrittenWholeLeavesNoPartFile) {
+    const PlcConfig config;
+    ProbeModel probe(config);
+    probe.StartStations();
+    probe.AddRow(MachinePosition{}, ProbeReading{}, false);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("plcsim-full-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("/dev/full", folder / "probe_data.txt.part");
+    std::string error;
+    EXPECT_FALSE(probe.Finish(folder.string(), error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(folder / "probe_data.txt.part")));
+    EXPECT_FALSE(std::filesystem::exists(folder / "probe_data.txt"));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

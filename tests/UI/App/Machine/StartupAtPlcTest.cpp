@@ -353,7 +353,9 @@ TEST_P(ProbeQuestions, ALensBetweenTheTipsAtStartupLeadsToTheQuestionsAndTheJobS
         expected.push_back("Probing system.");
     }
     EXPECT_EQ(Captions(), expected);
-    EXPECT_EQ(BoxesWith("Unable to raise probe. Is this a new probe?"), 1u);
+    EXPECT_EQ(
+        BoxesWith("a lens is between the probe tips.\nIs this a new probe? No: take the lens out"),
+        1u);
     EXPECT_EQ(BoxesWith("Do you want to reset the settings for this new probe?"),
               row.secondAsked ? 1u : 0u);
     EXPECT_EQ(BoxesWith("The probe settings have been reset."), row.reset ? 1u : 0u);

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/DCSParse/DcsContext.h"
@@ -26,10 +32,16 @@
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "UI/App/MachineCycles.h"
+#include "UI/App/MachineShutdownActions.h"
+#include "UI/App/ShutdownAfterCycle.h"
 #include "UI/Items/CheckItems.h"
 #include "UI/Items/KeyCodes.h"
+#include "UI/JobScreen/JobMessages.h"
 #include "UI/JobScreen/Run/JobCycles.h"
 #include "UI/JobScreen/Run/JobScreenRun.h"
+#include "UI/Shell/Busyboxform.h"
+#include "UI/Shell/Shutdownunit.h"
+#include "platform/pvi/wire/WireSocket.h"
 #include "src/cycles/edging/NEdgingCycle.h"
 #include "src/job/NEdge.h"
 #include "src/job/NEye.h"
@@ -48,6 +60,11 @@ constexpr uint32_t kPanelMs = 60000;
 constexpr uint32_t kCycleEndMs = 30000000;
 // The polled spindle state follows the PLC's within a few of its polls.
 constexpr uint32_t kSpindleMs = 15000;
+// The PLC's "Spindle is moving while door is open" as the operator is told it, and its
+// "Spindle is not allowed to move if splashguard or cover is open" (a program that starts its
+// spindle after the door was opened, between two of its blocks).
+constexpr int32_t kDoorOpenError = 40146;
+constexpr int32_t kSpindleBehindOpenDoorError = 40145;
 
 struct StopCase {
     const char* job;
@@ -113,6 +130,7 @@ protected:
     }
 
     void TearDown() override {
+        mScreen.reset();
         mLink.reset();
         mContext.SetFrameMerger(nullptr);
         mFrames.reset();
@@ -189,6 +207,88 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The job screen on the rig's machine, the job typed by its number, polishing ticked for a
+    // polishing phase, Start touched: the cycle runs.
+    struct Screen {
+        jobtest::FakeEnvironment environment;
+        jobtest::RecordingErrors errors;
+        uitest::ScriptedBoxes boxes;
+        TScreenContext context = screentest::ProgramContext();
+        std::unique_ptr<TJobForm> form;
+        std::unique_ptr<TJobScreenRun> run;
+        uint32_t tick = 0;
+        QPushButton* panel = nullptr;
+        QPushButton* pause = nullptr;
+        size_t cycleFrom = 0;
+    };
+
+    void StartCycle(const char* job, const char* phase) {
+        mScreen = std::make_unique<Screen>();
+        Screen& screen = *mScreen;
+        PrepareEnvironment(screen.environment);
+        ASSERT_FALSE(HasFatalFailure());
+        screen.environment.ready = true;
+        screen.form = std::make_unique<TJobForm>(screen.context, screen.environment);
+        TJobForm& form = *screen.form;
+        uint32_t& tick = screen.tick;
+        tick = GetMilliseconds() + 1000;
+        form.SetTickSource([&tick] { return tick; });
+        FillScreen(form);
+        form.show();
+        TJobScreenRun::TOptions options;
+        DcsHostLink* link = mLink.get();
+        options.jobRequests = link;
+        screen.run = MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+        TJobScreenRun& run = *screen.run;
+
+        // The job by its number, polishing ticked; plcsim holds the demo lens.
+        form.FocusItem(form.Fields().mJobNumberItem);
+        for (char key : std::string(job) + "E") {
+            form.KeypadKey(key == 'E' ? NKeyCode::Enter : static_cast<uint16_t>(key));
+            tick += 500;
+            form.KeypressTimerTimer();
+        }
+        ASSERT_TRUE(RunUntil([job] { return std::string(gJob->GetNumber()) == job; }, kLoadMs))
+            << "errors reported: " << screen.errors.codes.size();
+        auto* polish = qobject_cast<QCheckBox*>(form.FindControl("PolishCheckBox"));
+        ASSERT_NE(polish, nullptr);
+        if (std::string(phase).find("polishing") != std::string::npos && !polish->isChecked()) {
+            // The touch on the box, as its item takes it.
+            ASSERT_TRUE(polish->isEnabled()) << "the material polishes on the shipped wheel";
+            form.Fields().mPolishItem->KeyPress(NKeyCode::Increment);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(polish->isChecked());
+            ASSERT_TRUE(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->IsPolish());
+        }
+        ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" "
+                          "back-radius=\"176.67\" ct=\"4.00\" diameter=\"70\"/>")
+                      .find("Error"),
+                  std::string::npos);
+
+        screen.panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
+        screen.pause = qobject_cast<QPushButton*>(form.FindControl("PauseButton"));
+        ASSERT_NE(screen.panel, nullptr);
+        ASSERT_NE(screen.pause, nullptr);
+        const jobtest::RecordingErrors& errors = screen.errors;
+        const uitest::ScriptedBoxes& boxes = screen.boxes;
+        ASSERT_TRUE(RunUntil(
+            [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
+            kPanelMs))
+            << "job valid " << gJob->IsValid() << ", panel "
+            << static_cast<int>(form.Panel().GetPanelState()) << ", errors " << errors.codes.size()
+            << " " << (errors.codes.empty() ? 0 : errors.codes.front()) << ", boxes "
+            << boxes.Shown().size() << " "
+            << (boxes.Shown().empty() ? "" : boxes.Shown().front().text) << "\n"
+            << mLog.Read(NLogCategory::Ui);
+        screen.cycleFrom = CycleLog().size();
+        mCycleRead = screen.cycleFrom;
+        screen.panel->click();
+        ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs));
+        ASSERT_NE(run.Cycles().GetCycle(), nullptr);
+    }
+
+    std::unique_ptr<Screen> mScreen;
+
     size_t mCycleRead = 0;
     std::string mExecuted;
     DcsContext mContext;
@@ -199,69 +299,13 @@ protected:
 TEST_P(StopAtEachPhaseOnPlcSim, TheStoppedCycleEndsWithTheSpindleStandingAndTheMachineReady) {
     ASSERT_FALSE(HasFatalFailure());
     const StopCase& c = GetParam();
-    jobtest::FakeEnvironment environment;
-    PrepareEnvironment(environment);
+    StartCycle(c.job, c.phase);
     ASSERT_FALSE(HasFatalFailure());
-    environment.ready = true;
-
-    jobtest::RecordingErrors errors;
-    uitest::ScriptedBoxes boxes;
-    TScreenContext context = screentest::ProgramContext();
-    TJobForm form(context, environment);
-    uint32_t tick = GetMilliseconds() + 1000;
-    form.SetTickSource([&tick] { return tick; });
-    FillScreen(form);
-    form.show();
-    TJobScreenRun::TOptions options;
-    DcsHostLink* link = mLink.get();
-    options.jobRequests = link;
-    const std::unique_ptr<TJobScreenRun> made =
-        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
-    TJobScreenRun& run = *made;
-
-    // The job by its number, polishing ticked; plcsim holds the demo lens.
-    form.FocusItem(form.Fields().mJobNumberItem);
-    for (char key : std::string(c.job) + "E") {
-        form.KeypadKey(key == 'E' ? NKeyCode::Enter : static_cast<uint16_t>(key));
-        tick += 500;
-        form.KeypressTimerTimer();
-    }
-    ASSERT_TRUE(RunUntil([&c] { return std::string(gJob->GetNumber()) == c.job; }, kLoadMs))
-        << "errors reported: " << errors.codes.size();
-    auto* polish = qobject_cast<QCheckBox*>(form.FindControl("PolishCheckBox"));
-    ASSERT_NE(polish, nullptr);
-    if (std::string(c.phase).find("polishing") != std::string::npos && !polish->isChecked()) {
-        // The touch on the box, as its item takes it.
-        ASSERT_TRUE(polish->isEnabled()) << "the material polishes on the shipped wheel";
-        form.Fields().mPolishItem->KeyPress(NKeyCode::Increment);
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(polish->isChecked());
-        ASSERT_TRUE(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->IsPolish());
-    }
-    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
-                      "ct=\"4.00\" diameter=\"70\"/>")
-                  .find("Error"),
-              std::string::npos);
-
-    auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
-    auto* pause = qobject_cast<QPushButton*>(form.FindControl("PauseButton"));
-    ASSERT_NE(panel, nullptr);
-    ASSERT_NE(pause, nullptr);
-    ASSERT_TRUE(RunUntil(
-        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
-        kPanelMs))
-        << "job valid " << gJob->IsValid() << ", panel "
-        << static_cast<int>(form.Panel().GetPanelState()) << ", errors " << errors.codes.size()
-        << " " << (errors.codes.empty() ? 0 : errors.codes.front()) << ", boxes "
-        << boxes.Shown().size() << " " << (boxes.Shown().empty() ? "" : boxes.Shown().front().text)
-        << "\n"
-        << mLog.Read(NLogCategory::Ui);
-    const size_t cycleFrom = CycleLog().size();
-    mCycleRead = cycleFrom;
-    panel->click();
-    ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs));
+    TJobScreenRun& run = *mScreen->run;
+    QPushButton* panel = mScreen->panel;
+    QPushButton* pause = mScreen->pause;
+    const size_t cycleFrom = mScreen->cycleFrom;
     TScreenCycle* cycle = run.Cycles().GetCycle();
-    ASSERT_NE(cycle, nullptr);
 
     // The Pause, touched while the roughing runs; the cycle pauses at its pause point, where the
     // operator resumes it, unless the Stop comes first.
@@ -324,7 +368,7 @@ TEST_P(StopAtEachPhaseOnPlcSim, TheStoppedCycleEndsWithTheSpindleStandingAndTheM
                 c.phase, c.pause ? "after a pause" : "no pause", standing ? "stopped" : "TURNING",
                 static_cast<int>(machineError), resets);
     if (c.restart) {
-        StartAgainFinishesFirst(environment, form, panel, run);
+        StartAgainFinishesFirst(mScreen->environment, *mScreen->form, panel, run);
     }
 }
 
@@ -341,5 +385,261 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"0102", "Dry polishing", true}, StopCase{"0102", "Drilling", false},
                     StopCase{"0102", "Drilling", true}, StopCase{"0101", "Finishing", false, true}),
     CaseName);
+
+// Watches plcsim from a control connection of its own, every few real milliseconds, for the
+// front door commanded open (request 52's Status 0) while the spindle turns (BRInput[2], the
+// spindle stopped, 0).
+class DoorUnderSpindleWatch {
+public:
+    explicit DoorUnderSpindleWatch(uint16_t port) : mThread([this, port] { Run(port); }) {}
+    ~DoorUnderSpindleWatch() { Stop(); }
+    DoorUnderSpindleWatch(const DoorUnderSpindleWatch&) = delete;
+    DoorUnderSpindleWatch& operator=(const DoorUnderSpindleWatch&) = delete;
+
+    void Stop() {
+        mStop.store(true);
+        if (mThread.joinable()) {
+            mThread.join();
+        }
+    }
+    int Crossings() const { return mCrossings.load(); }
+    int Looks() const { return mLooks.load(); }
+    bool DoorSeenOpen() const { return mDoorOpen.load(); }
+
+private:
+    static std::string Ask(int fd, const std::string& request) {
+        if (!wire::SendAll(fd, request.data(), request.size())) {
+            return std::string();
+        }
+        std::string reply;
+        while (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "/>") != 0) {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 5000) <= 0) {
+                return std::string();
+            }
+            char buffer[256];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                return std::string();
+            }
+            reply.append(buffer, static_cast<size_t>(n));
+        }
+        return reply;
+    }
+
+    void Run(uint16_t port) {
+        std::string error;
+        const int fd = wire::ConnectTcp("127.0.0.1", port, 5000, error);
+        if (fd < 0) {
+            return;
+        }
+        while (!mStop.load()) {
+            const std::string door =
+                Ask(fd, "<Get var=\"BRRequestStatus\" index=\"52\" field=\"Status\"/>");
+            const std::string standing = Ask(fd, "<Get var=\"BRInput\" index=\"2\"/>");
+            if (door.empty() || standing.empty()) {
+                break;
+            }
+            ++mLooks;
+            const bool open = door == "<Value=\"0\"/>";
+            mDoorOpen.store(mDoorOpen.load() || open);
+            if (open && standing == "<Value=\"0\"/>") {
+                ++mCrossings;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        ::close(fd);
+    }
+
+    std::atomic<bool> mStop{false};
+    std::atomic<int> mCrossings{0};
+    std::atomic<int> mLooks{0};
+    std::atomic<bool> mDoorOpen{false};
+    std::thread mThread;
+};
+
+// The program's shutdown without its end: the controller is not shut down and nothing powers
+// off, so the rig's plcsim stays to be looked at.
+class RigShutdownActions : public TMachineShutdownActions {
+public:
+    explicit RigShutdownActions(NMachine* machine)
+        : TMachineShutdownActions(machine, std::filesystem::current_path().string(), false, {}) {}
+    void ShutDownControl() override {}
+};
+
+// A shutdown asked for (as another program asks it) while the phase's program runs: the cycle
+// is stopped first, the spindle stands before the front door is commanded open, and the door is
+// open at the end with the machine stopped.
+using ShutdownRequestAtEachPhaseOnPlcSim = StopAtEachPhaseOnPlcSim;
+
+TEST_P(ShutdownRequestAtEachPhaseOnPlcSim, StopsTheCycleAndOpensTheDoorOnlyOnceTheSpindleStands) {
+    ASSERT_FALSE(HasFatalFailure());
+    const StopCase& c = GetParam();
+    StartCycle(c.job, c.phase);
+    ASSERT_FALSE(HasFatalFailure());
+    TJobScreenRun& run = *mScreen->run;
+    TJobForm& form = *mScreen->form;
+    const std::string phase = c.phase;
+    ASSERT_TRUE(RunUntil([&] { return PhaseProgramRuns(phase) || !run.Cycles().IsCycleRunning(); },
+                         kCycleEndMs))
+        << phase;
+    ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the cycle ended before its " << phase;
+
+    RigShutdownActions actions(mMachine.get());
+    TBusyBoxScreen busyBox(nullptr);
+    TShutdownForm shutdownForm(actions, &busyBox, nullptr);
+    TShutdownAfterCycle request(
+        {[&form] { return form.GetSlots().cycleStillRuns && form.GetSlots().cycleStillRuns(); },
+         [&form] { PostJobMessage(&form, NJobMessage::StopCycle); },
+         [&shutdownForm] { shutdownForm.ShutDownClick(); }});
+    const size_t sysFrom = SysLog().size();
+    DoorUnderSpindleWatch watch(mPlc->ControlPort());
+    ASSERT_TRUE(RunUntil([&watch] { return watch.Looks() > 0; }, kPanelMs));
+    request.Request();
+    ASSERT_TRUE(RunUntil([&request] { return request.IsDone(); }, kCycleEndMs));
+    // The door's opening (the machine's stop's last step) has been looked at.
+    const int looksAfter = watch.Looks() + 3;
+    ASSERT_TRUE(RunUntil([&] { return watch.Looks() > looksAfter; }, kPanelMs));
+    watch.Stop();
+
+    EXPECT_EQ(watch.Crossings(), 0) << "the door was commanded open under the turning spindle\n"
+                                    << SysLog().substr(sysFrom);
+    EXPECT_TRUE(watch.DoorSeenOpen()) << "the shutdown's stop leaves the door open";
+    EXPECT_FALSE(run.Cycles().IsCycleRunning());
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_STOPPED);
+    EXPECT_TRUE(mMachine->GetSpindle()->IsOff());
+    EXPECT_EQ(SysLog().find("Spindle with the door open", sysFrom), std::string::npos);
+    std::printf("shutdown table: job %s, %s: door under the spindle %d times in %d looks\n", c.job,
+                c.phase, watch.Crossings(), watch.Looks());
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoJobs, ShutdownRequestAtEachPhaseOnPlcSim,
+                         testing::Values(StopCase{"0101", "Probing", false},
+                                         StopCase{"0101", "Roughing", false},
+                                         StopCase{"0101", "Finishing", false},
+                                         StopCase{"0101", "Dry polishing", false},
+                                         StopCase{"0102", "Drilling", false}),
+                         CaseName);
+
+// The front door pulled open by hand while the phase's program runs (plcsim's interlock stops
+// the spindle and the motion and raises its error): the cycle ends in that error, told by its
+// own number (not as an unknown cycle error), the spindle stands, the machine is unlocked, and
+// one Reset makes it ready again.
+using DoorOpenedByHandAtEachPhaseOnPlcSim = StopAtEachPhaseOnPlcSim;
+
+TEST_P(DoorOpenedByHandAtEachPhaseOnPlcSim,
+       TheCycleEndsInThePlcErrorAndOneResetMakesTheMachineReady) {
+    ASSERT_FALSE(HasFatalFailure());
+    const StopCase& c = GetParam();
+    StartCycle(c.job, c.phase);
+    ASSERT_FALSE(HasFatalFailure());
+    TJobScreenRun& run = *mScreen->run;
+    TScreenCycle* cycle = run.Cycles().GetCycle();
+    auto* edging = dynamic_cast<TEdgingScreenCycle*>(cycle);
+    ASSERT_NE(edging, nullptr);
+    const std::string phase = c.phase;
+    ASSERT_TRUE(RunUntil([&] { return PhaseProgramRuns(phase) || !run.Cycles().IsCycleRunning(); },
+                         kCycleEndMs))
+        << phase;
+    ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the cycle ended before its " << phase;
+    const size_t sysFrom = SysLog().size();
+    ASSERT_EQ(Control("<Fault kind=\"opened-by-hand\" part=\"door\"/>"), "<Ok/>");
+    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+    ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
+    QCoreApplication::processEvents();
+
+    const bool standing =
+        testsupport::EventuallyWithin([&] { return mMachine->GetSpindle()->IsOff(); }, kSpindleMs);
+    EXPECT_TRUE(standing) << SysLog().substr(sysFrom);
+    EXPECT_FALSE(mMachine->IsLocked());
+    EXPECT_TRUE(edging->GetCycle().IsInError());
+    const int32_t machineError = edging->GetCycle().GetMachineErrorCode();
+    const int32_t cycleError = edging->GetCycle().GetCycleErrorCode();
+    const auto doorError = [](int32_t n) {
+        return n == kDoorOpenError || n == kSpindleBehindOpenDoorError;
+    };
+    EXPECT_TRUE(doorError(machineError) || doorError(cycleError))
+        << "machine error " << machineError << ", cycle error " << cycleError << "\n"
+        << SysLog().substr(sysFrom);
+    ASSERT_TRUE(StartAndWait()) << SysLog().substr(sysFrom);
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_READY);
+    EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
+    std::printf("door table: job %s, %s: spindle %s, machine error %d, cycle error %d\n", c.job,
+                c.phase, standing ? "stopped" : "TURNING", static_cast<int>(machineError),
+                static_cast<int>(cycleError));
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoJobs, DoorOpenedByHandAtEachPhaseOnPlcSim,
+                         testing::Values(StopCase{"0101", "Probing", false},
+                                         StopCase{"0101", "Roughing", false},
+                                         StopCase{"0101", "Finishing", false},
+                                         StopCase{"0101", "Dry polishing", false},
+                                         StopCase{"0102", "Drilling", false}),
+                         CaseName);
+
+// The E-stop pressed while the phase's program runs, then released: the cycle ends, the spindle
+// stands, and Reset makes the machine ready; a lens the probe held when the E-stop came is asked
+// to be taken out (the start's probe recovery), and once it is out the next Reset homes.
+using EStopAtEachPhaseOnPlcSim = StopAtEachPhaseOnPlcSim;
+
+TEST_P(EStopAtEachPhaseOnPlcSim, ReleaseThenResetMakesTheMachineReady) {
+    ASSERT_FALSE(HasFatalFailure());
+    const StopCase& c = GetParam();
+    StartCycle(c.job, c.phase);
+    ASSERT_FALSE(HasFatalFailure());
+    TJobScreenRun& run = *mScreen->run;
+    TScreenCycle* cycle = run.Cycles().GetCycle();
+    const std::string phase = c.phase;
+    ASSERT_TRUE(RunUntil([&] { return PhaseProgramRuns(phase) || !run.Cycles().IsCycleRunning(); },
+                         kCycleEndMs))
+        << phase;
+    ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the cycle ended before its " << phase;
+    if (phase.find("robing") != std::string::npos) {
+        // The E-stop comes while the tips rest on the lens.
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                return !run.Cycles().IsCycleRunning() ||
+                       (mPlc->Get("var=\"BRRequestStatus\" index=\"65\" field=\"Result\"") == "1" &&
+                        mPlc->Get("var=\"BRInput\" index=\"20\"") == "0" &&
+                        mPlc->Get("var=\"BRInput\" index=\"21\"") == "0");
+            },
+            kCycleEndMs));
+        ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the probing ended first";
+    }
+    const size_t sysFrom = SysLog().size();
+    ASSERT_EQ(Control("<Fault kind=\"estop\" on=\"1\"/>"), "<Ok/>");
+    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
+    ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        testsupport::EventuallyWithin([&] { return mMachine->GetSpindle()->IsOff(); }, kSpindleMs));
+    EXPECT_FALSE(mMachine->IsLocked());
+    ASSERT_EQ(Control("<Fault kind=\"estop\" on=\"0\"/>"), "<Ok/>");
+    ASSERT_TRUE(testsupport::EventuallyWithin([&] { return mMachine->IsPowered(); }, kSpindleMs));
+    int resets = 1;
+    ASSERT_TRUE(StartAndWait());
+    if (mMachine->GetState() != NPart::PART_READY) {
+        // The probe held the lens: the start asks for it to be taken out.
+        EXPECT_EQ(mMachine->GetErrorCode(), NProbingSystem::kSomethingBetweenTips)
+            << SysLog().substr(sysFrom);
+        ASSERT_EQ(Control("<Workpiece kind=\"none\"/>"), "<Ok/>");
+        ++resets;
+        ASSERT_TRUE(StartAndWait());
+    }
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_READY)
+        << "error " << mMachine->GetErrorCode() << "\n"
+        << SysLog().substr(sysFrom);
+    EXPECT_TRUE(mMachine->IsReadyToStartACycle(false, true));
+    std::printf("e-stop table: job %s, %s: resets %d, machine error %d\n", c.job, c.phase, resets,
+                static_cast<int>(mMachine->GetErrorCode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoJobs, EStopAtEachPhaseOnPlcSim,
+                         testing::Values(StopCase{"0101", "Initial probing", false},
+                                         StopCase{"0101", "Probing", false},
+                                         StopCase{"0101", "Roughing", false},
+                                         StopCase{"0101", "Finishing", false},
+                                         StopCase{"0101", "Dry polishing", false}),
+                         CaseName);
 
 }  // namespace stopphases
