@@ -303,19 +303,16 @@ int RunMainScreens(TProgramObjects& program, TSplashForm& splash, const std::str
     // The loop ends without closing the windows again: a close would ask the shutdown question
     // a second time.
     TBlankForm::SetTerminate([] { QCoreApplication::exit(0); });
+    // What a restore did is told before the main screen first shows, over the splash screen:
+    // the screen's first activation then asks its start-up questions (the homing) as always.
+    const std::string restoreReport = program.GetOptions().RestoreReport;
+    if (!restoreReport.empty()) {
+        messages.Show("Restore System", restoreReport,
+                      NMessageBox::kOk | NMessageBox::kIconInformation);
+    }
     main->show();
     main->activateWindow();
     NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
-    const std::string restoreReport = program.GetOptions().RestoreReport;
-    if (!restoreReport.empty()) {
-        QMetaObject::invokeMethod(
-            main,
-            [&messages, restoreReport] {
-                messages.Show("Restore System", restoreReport,
-                              NMessageBox::kOk | NMessageBox::kIconInformation);
-            },
-            Qt::QueuedConnection);
-    }
     const int status = QApplication::exec();
     if (monitor != nullptr) {
         monitor->SetProbeCalibrationDue(nullptr);

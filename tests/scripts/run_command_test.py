@@ -271,10 +271,10 @@ def restore(args, folder):
     session.until(lambda: logs.count("Restoring " + backup), "the restore's log line")
 
     # The restored Tarvo: no shutdown dialog came; it asks which tool the spindle holds.
-    session.until(lambda: restored.count("Main screen shown"), "the restored Tarvo")
     # It says first what the restore did, as the restore program wrote it down.
     session.until(lambda: restored.count(" was restored: "), "the restore's account logged")
     session.answer("Restore System", "Return")
+    session.until(lambda: restored.count("Main screen shown"), "the restored Tarvo")
     session.answer("Home Carriages", "Return")
     session.answer("Spindle.", "Return")
     # A build that is no release carries a banner in its captions.
