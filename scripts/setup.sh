@@ -30,7 +30,13 @@ packages=(
   libxlsxwriter-dev
   python3-openpyxl
   qt6-base-dev
+  # The faces the screens are drawn in (platform/faces): Tahoma's and the default's, Arial's
+  # metric-compatible face, the face for Chinese; and Ghostscript's faces, which fontconfig would
+  # rank first for the screens' names, for the test that shows the program's choice holds.
+  fonts-dejavu-core
+  fonts-liberation2
   fonts-wqy-microhei
+  fonts-urw-base35
   libqt6opengl6-dev
   libgl-dev
   libglu1-mesa-dev

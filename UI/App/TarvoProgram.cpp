@@ -42,6 +42,7 @@
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Shutdownunit.h"
 #include "errors/NErrorHandler.h"
+#include "platform/faces/ScreenFaces.h"
 #include "src/cycles/NCycle.h"
 #include "src/graphics/view/NGScene.h"
 #include "src/machine/model/NMachine.h"
@@ -353,6 +354,10 @@ int TarvoMain(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tarvo");
+    // Before the first widget: every screen measures and draws in the faces the program brings.
+    for (const std::string& file : NScreenFaces::Install()) {
+        NLog::Write(kProgramLog, NLogCategory::Init, 2, "Font file %s not found", file.c_str());
+    }
     int status = 0;
     {
         TQtMessageService messages;

@@ -15,6 +15,7 @@
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/Items/Textitemunit.h"
+#include "platform/faces/ScreenFaces.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace uitest {
@@ -33,6 +34,8 @@ inline void EnsureApplication(const char* programName) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     new QApplication(argc, argv);
+    // The screens are measured in the faces the program draws them in.
+    NScreenFaces::Install();
 }
 
 // A touch on a control: a press of the left button near its top left corner.
