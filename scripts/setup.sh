@@ -31,8 +31,8 @@ packages=(
   python3-openpyxl
   qt6-base-dev
   # The faces the screens are drawn in (platform/faces): Tahoma's and the default's, Arial's
-  # metric-compatible face, the face for Chinese; and Ghostscript's faces, which fontconfig would
-  # rank first for the screens' names, for the test that shows the program's choice holds.
+  # metric-compatible face, the face for Chinese; and Ghostscript's faces, which many PCs have
+  # and which the test of that choice ranks first for the screens' names (tests/platform/faces).
   fonts-dejavu-core
   fonts-liberation2
   fonts-wqy-microhei
