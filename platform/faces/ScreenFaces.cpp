@@ -85,6 +85,10 @@ std::vector<std::string> Install() {
     }
     QFont standard = QGuiApplication::font();
     standard.setFamilies(FacesOf(MainFace()));
+    // Hinted vertically only, whatever fontconfig's configuration asks for: full hinting rounds
+    // the glyphs' advances, so that the same text measures some pixels wider. Every widget's font
+    // takes it from here, as it takes the size and style its form does not set.
+    standard.setHintingPreference(QFont::PreferVerticalHinting);
     QGuiApplication::setFont(standard);
     return missing;
 }

@@ -35,11 +35,12 @@ const TFace& CjkFace();  // after each face, for the glyphs it lacks (Chinese)
 const std::vector<TMapping>& Mappings();
 
 // Loads the faces' files and maps every named family and the application's default font to its
-// face. On the GUI thread, once the application object exists and before any widget is made. A
-// further call in the process changes nothing (the server library carries a copy of this unit and
-// finds the work done when its host did it). Returns the files that could not be loaded: their
-// names then fall back to the same faces as the machine has them installed, or to fontconfig's
-// choice.
+// face; the default font is hinted alike on every machine (vertically only), which every
+// widget's font inherits. On the GUI thread, once the application object exists and before any
+// widget is made. A further call in the process changes nothing (the server library carries a copy
+// of this unit and finds the work done when its host did it). Returns the files that could not be
+// loaded: their names then fall back to the same faces as the machine has them installed, or to
+// fontconfig's choice.
 std::vector<std::string> Install();
 
 }  // namespace NScreenFaces

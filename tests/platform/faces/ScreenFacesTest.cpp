@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextLayout>
+#include <QWidget>
 #include <QtTest>
 
 #include "Qt/QtTestMain.h"
@@ -162,6 +163,11 @@ private slots:
         const QFontInfo info(font);
         QCOMPARE(info.family(), face);
         QCOMPARE(info.bold(), font.bold());
+        // As a widget has it: hinted as on every machine, not as fontconfig's configuration
+        // says (with none, fully, which measures texts wider).
+        QWidget widget;
+        widget.setFont(font);
+        QCOMPARE(widget.font().hintingPreference(), QFont::PreferVerticalHinting);
     }
 
     void ChineseIsDrawnInTheCjkFace_data() { FontRows(); }
