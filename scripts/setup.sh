@@ -30,7 +30,13 @@ packages=(
   libxlsxwriter-dev
   python3-openpyxl
   qt6-base-dev
+  # The faces the screens are drawn in (platform/faces): Tahoma's and the default's, Arial's
+  # metric-compatible face, the face for Chinese; and Ghostscript's faces, which many PCs have
+  # and which the test of that choice ranks first for the screens' names (tests/platform/faces).
+  fonts-dejavu-core
+  fonts-liberation2
   fonts-wqy-microhei
+  fonts-urw-base35
   libqt6opengl6-dev
   libgl-dev
   libglu1-mesa-dev

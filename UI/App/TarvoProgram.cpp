@@ -45,6 +45,7 @@
 #include "UI/Shell/Blankscreen.h"
 #include "UI/Shell/Shutdownunit.h"
 #include "errors/NErrorHandler.h"
+#include "platform/faces/ScreenFaces.h"
 #include "restore/Restore.h"
 #include "src/cycles/NCycle.h"
 #include "src/graphics/view/NGScene.h"
@@ -381,6 +382,10 @@ int TarvoMain(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tarvo");
+    // Before the first widget: every screen measures and draws in the faces the program brings.
+    for (const std::string& file : NScreenFaces::Install()) {
+        NLog::Write(kProgramLog, NLogCategory::Init, 2, "Font file %s not found", file.c_str());
+    }
     // For a program that drives the screens as an operator would; nothing without its setting.
     const std::unique_ptr<TWidgetMap> widgetMap(TWidgetMap::StartFromEnvironment(nullptr));
     int status = 0;

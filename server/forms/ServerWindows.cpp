@@ -5,6 +5,7 @@
 #include <QThread>
 #include <atomic>
 
+#include "platform/faces/ScreenFaces.h"
 #include "server/base/CommonData.h"
 #include "server/forms/FrmControlMonitor.h"
 #include "server/forms/FrmCorvanServerMonitor.h"
@@ -68,7 +69,12 @@ void ShowBusyCursor(bool busy) {
 }
 
 TServerWindows::TServerWindows(TMonitorRuntime& runtime) : fRuntime(runtime) {
-    fGui = PostToGuiThread([] { InstallSoftkeyHook(); });
+    fGui = PostToGuiThread([] {
+        // Before the windows: they are drawn in the faces the program brings (a host that made
+        // them its own already, as Tarvo does, is left as it is).
+        NScreenFaces::Install();
+        InstallSoftkeyHook();
+    });
     if (fGui) {
         CD().SetFormsSetupHandler([] { PostToGuiThread([] { SetupAllForms(); }); });
         CD().SetBusyCursorHandler(ShowBusyCursor);

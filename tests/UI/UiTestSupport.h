@@ -19,6 +19,7 @@
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/QtMessageService.h"
 #include "UI/Items/Textitemunit.h"
+#include "platform/faces/ScreenFaces.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace uitest {
@@ -37,6 +38,8 @@ inline void EnsureApplication(const char* programName) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     new QApplication(argc, argv);
+    // The screens are measured in the faces the program draws them in.
+    NScreenFaces::Install();
 }
 
 // Every file below the folder (relative to it) with its bytes; empty when there is no folder.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/faces/ScreenFaces.h"
 #include "src/utils/core/NFolders.h"
 #include "src/utils/core/NLog.h"
 #include "support/TempDir.h"
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(appArgc, argv);
+    // The screens' layouts are checked in the faces the program draws them in.
+    for (const std::string& file : NScreenFaces::Install()) {
+        std::fprintf(stderr, "font file %s not found: run scripts/setup.sh\n", file.c_str());
+    }
     int failed = 0;
     bool ran = false;
     for (const qttest::Registration& r : qttest::Registry()) {

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "platform/faces/ScreenFaces.h"
+
 extern "C" const char* __lsan_default_suppressions();
 
 // Leaks of system libraries that the platform plugins load; not ours to fix.
@@ -23,6 +25,8 @@ public:
         if (std::getenv("QT_QPA_PLATFORM") == nullptr)
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         fApp = new QApplication(fArgc, fArgv);
+        // The windows are checked in the faces the program draws them in.
+        NScreenFaces::Install();
     }
     void TearDown() override {
         delete fApp;

@@ -38,6 +38,7 @@
 #include "UI/Items/StatusBar.h"
 #include "UI/Items/TextItems.h"
 #include "UI/Settings/Setup.h"
+#include "platform/faces/ScreenFaces.h"
 #include "src/utils/setup/NParam.h"
 
 namespace {
@@ -342,6 +343,7 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    NScreenFaces::Install();
     std::string screenshot;
     int languageId = 0;
     for (int i = 1; i + 1 < argc; ++i) {
