@@ -492,6 +492,15 @@ class LabDay:
             if ways:
                 self.touch(window, ways[0])
                 self.settle()
+                continue
+            # A window beside the screen that showed it (the server's monitor) is hidden by
+            # that screen's button.
+            main = self.main_window()
+            hide = [w for w in (main or {}).get("widgets", []) if w["class"] == "QPushButton"
+                    and w.get("enabled") and " ".join(w.get("text", "").split()).startswith("Hide")]
+            if not window.get("modal") and hide:
+                self.touch(main, hide[0])
+                self.settle()
         window = self.modal_window()
         self.stuck_dialog = window.get("title") if window is not None else None
         return f"leave: {self.stuck_dialog or 'done'}"
