@@ -283,6 +283,13 @@ def restore(args, folder):
     tools = screen(title)
     shot("restore-4-which-tool.png")
     x11.click(display, tools, *SET_ACTIVE_1)
+    # The tool screen is guarded: its Set Active asks for the machine's code (the default one,
+    # the backup set none of its own).
+    prompt = session.shown("Enter Password")
+    for digit in "640158":
+        x11.key(display, prompt, digit)
+        time.sleep(0.1)
+    x11.key(display, prompt, "Return")
     session.until(lambda: restored.count("Set tool installed = 1"), "the tool set active")
     x11.click(display, tools, *TOOL_TO_JOB)
     x11.click(display, screen("Job Screen"), *SETUP_ENTRY)

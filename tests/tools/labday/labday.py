@@ -304,6 +304,22 @@ class LabDay:
             self.key(digit, window)
             time.sleep(DIGIT_GAP_S)
 
+    def enter_digits(self, window, digits, by_keypad):
+        """Digits and Enter, on the window's keypad (its Key0 … Key9 and KeyEnter) or as key
+        presses and releases, at a hand's pace."""
+        if not by_keypad:
+            self.type_digits(digits, window)
+            self.key("Return", window)
+            return
+        for digit in digits:
+            key = self.widget(window, "Key" + digit)
+            if key is not None:
+                self.touch(window, key)
+                time.sleep(DIGIT_GAP_S)
+        enter = self.widget(window, "KeyEnter")
+        if enter is not None:
+            self.touch(window, enter)
+
     # --- the steps ------------------------------------------------------------------------
 
     def step_touch(self):
@@ -350,18 +366,7 @@ class LabDay:
         clear = self.widget(main, "KeyClear")
         if clear is not None:
             self.touch(main, clear)
-        if by_keypad:
-            for digit in job:
-                key = self.widget(main, "Key" + digit)
-                if key is not None:
-                    self.touch(main, key)
-                    time.sleep(DIGIT_GAP_S)
-            enter = self.widget(main, "KeyEnter")
-            if enter is not None:
-                self.touch(main, enter)
-        else:
-            self.type_digits(job, main)
-            self.key("Return", main)
+        self.enter_digits(main, job, by_keypad)
         during = self.cycle_running()
         if job in KNOWN_JOBS and not during:
             # A known job loads from the jobs folder: the field shows it once the job is
@@ -396,16 +401,7 @@ class LabDay:
         right = self.random.random() < 0.7
         code = ACCESS_CODE if right else WRONG_CODE
         by_keypad = self.random.random() < 0.4 and self.widget(window, "Key0") is not None
-        if by_keypad:
-            for digit in code:
-                self.touch(window, self.widget(window, "Key" + digit))
-                time.sleep(DIGIT_GAP_S)
-            enter = self.widget(window, "KeyEnter")
-            if enter is not None:
-                self.touch(window, enter)
-        else:
-            self.type_digits(code, window)
-            self.key("Return", window)
+        self.enter_digits(window, code, by_keypad)
         if right:
             self.unlocked = True
         return f"access code {'right' if right else 'wrong'} by {'keypad' if by_keypad else 'keyboard'}"
