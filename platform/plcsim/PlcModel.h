@@ -219,6 +219,9 @@ private:
     std::string OpenedByHandFaultLocked(const wire::ControlElement& request);
     void CoverLocked(bool open);
     void InterlockLocked(int32_t number, const std::string& text);
+    // Homing dropped, every axis not run by the CNC halted, the motion requests (40, 42, 45)
+    // answered as ended: what an E-stop and an interlock both do to the motion.
+    void HaltMotionLocked();
     // The tray loader: trays move, cups and chuck follow the arm.
     void StepLoaderLocked(double nowMs);
 

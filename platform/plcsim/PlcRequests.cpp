@@ -793,6 +793,12 @@ void PlcModel::EStopLocked(bool on, double nowMs) {
     mDrivesOn = false;
     mDrivesOnAt.reset();
     mSpindleTarget = 0.0;
+    HaltMotionLocked();
+    SetStatus(30, 0, std::nullopt);
+    mCnc->Abort(nowMs, std::nullopt, 100, "");
+}
+
+void PlcModel::HaltMotionLocked() {
     mHomingQueue.clear();
     for (AxisModel& axis : mAxes) {
         if (axis.GetMode() != AxisModel::Mode::kNc)
@@ -801,8 +807,6 @@ void PlcModel::EStopLocked(bool on, double nowMs) {
     SetStatus(40, 0, std::nullopt);
     SetStatus(42, 0, std::nullopt);
     SetStatus(45, 0, std::nullopt);
-    SetStatus(30, 0, std::nullopt);
-    mCnc->Abort(nowMs, std::nullopt, 100, "");
 }
 
 void PlcModel::CoverLocked(bool open) {
@@ -821,14 +825,7 @@ void PlcModel::InterlockLocked(int32_t number, const std::string& text) {
     if (!moving)
         return;
     SpindleSpeed(0.0, 1.0);
-    mHomingQueue.clear();
-    for (AxisModel& axis : mAxes) {
-        if (axis.GetMode() != AxisModel::Mode::kNc)
-            axis.Halt();
-    }
-    SetStatus(40, 0, std::nullopt);
-    SetStatus(42, 0, std::nullopt);
-    SetStatus(45, 0, std::nullopt);
+    HaltMotionLocked();
     if (state == CncModel::kActive || state == CncModel::kSuspended) {
         // The error goes first, the program's abort follows once the server has taken it.
         mCnc->Abort(mTaskTime, number, 100, text);
