@@ -75,6 +75,8 @@ class Cycle:
         self.ended = False
         # The screen asked whether to edge the loaded job while the field named another.
         self.asked = False
+        # The cycle's Start panel was seen to run it.
+        self.seen_running = False
 
 
 class LabDay:
@@ -99,8 +101,11 @@ class LabDay:
         self.last_typed_job = None
         self.stuck_dialog = None
         self.shutting_down = False
+        # The shutdown request was taken and the program did not end within the wait.
+        self.shutdown_hung = False
         self.calibrations_locked = 0
         self.steps_since_cycle = None
+        self.was_running = False
         self.seen_texts = []
         self.log_marks = {}
         self.step_lines = []
@@ -306,19 +311,25 @@ class LabDay:
 
     def enter_digits(self, window, digits, by_keypad):
         """Digits and Enter, on the window's keypad (its Key0 … Key9 and KeyEnter) or as key
-        presses and releases, at a hand's pace."""
+        presses and releases, at a hand's pace; False when a keypad key touched was greyed."""
         if not by_keypad:
             self.type_digits(digits, window)
             self.key("Return", window)
-            return
-        for digit in digits:
-            key = self.widget(window, "Key" + digit)
+            return True
+        # A greyed keypad takes no touch (the job screen's, while a cycle gives the job back).
+        self.read_map(fresh=True)
+        window = next((w for w in self.windows() if w.get("title") == window.get("title")),
+                      window)
+        keys = [self.widget(window, "Key" + digit) for digit in digits]
+        enter = self.widget(window, "KeyEnter")
+        taken = all(key is not None and key.get("enabled") for key in keys + [enter])
+        for key in keys:
             if key is not None:
                 self.touch(window, key)
                 time.sleep(DIGIT_GAP_S)
-        enter = self.widget(window, "KeyEnter")
         if enter is not None:
             self.touch(window, enter)
+        return taken
 
     # --- the steps ------------------------------------------------------------------------
 
@@ -366,9 +377,9 @@ class LabDay:
         clear = self.widget(main, "KeyClear")
         if clear is not None:
             self.touch(main, clear)
-        self.enter_digits(main, job, by_keypad)
+        taken = self.enter_digits(main, job, by_keypad)
         during = self.cycle_running()
-        if job in KNOWN_JOBS and not during:
+        if job in KNOWN_JOBS and not during and taken:
             # A known job loads from the jobs folder: the field shows it once the job is
             # converted, or a box says why not.
             def loaded_or_told():
@@ -378,7 +389,7 @@ class LabDay:
             eventually(loaded_or_told, 30, 0.1)
             self.last_typed_job = job
         return (f"job {job} by {'keypad' if by_keypad else 'keyboard'}"
-                f"{' during a cycle' if during else ''}")
+                f"{' during a cycle' if during else ''}{'' if taken else ' (keypad greyed)'}")
 
     def step_start(self):
         main = self.main_window()
@@ -435,6 +446,7 @@ class LabDay:
         try:
             status = self.tarvo.wait(WAIT_S)
         except subprocess.TimeoutExpired:
+            self.shutdown_hung = True
             return "shutdown request: Tarvo did not end"
         self.after_restart()
         self.boot()
@@ -459,6 +471,7 @@ class LabDay:
         self.unlocked = False
         for cycle in self.cycles:
             cycle.ended = True
+        self.was_running = False
         self.steps_since_cycle = 0
 
     def step_wait(self):
@@ -524,21 +537,34 @@ class LabDay:
         return start is not None and not start.startswith("Start")
 
     def ended_cycles(self):
-        """The cycles that ended since the last look (each is checked once)."""
-        if self.cycle_running():
-            return []
-        ended = [cycle for cycle in self.cycles if not cycle.ended]
-        for cycle in ended:
-            cycle.ended = True
-        if ended:
-            self.steps_since_cycle = 0
+        """The cycles that ran and ended since the last look (each is checked once). A Start
+        that never showed its cycle running within a few steps started none (a box refused it,
+        or the operator cancelled the question)."""
+        running = self.cycle_running()
+        ended = []
+        for cycle in self.cycles:
+            if cycle.ended:
+                continue
+            if running:
+                cycle.seen_running = True
+            elif cycle.seen_running:
+                cycle.ended = True
+                ended.append(cycle)
+            elif self.step_index - cycle.step > 5:
+                cycle.ended = True
         return ended
 
     def setup_must_hold(self):
         """Whether setup/ must be as the snapshot says: not while the lock is open or a cycle
         runs; a cycle's end books its counts and may save the machine's files a moment after its
         Start button is back, so the snapshot is taken again two steps after it."""
-        if self.unlocked or self.cycle_running() or any(not c.ended for c in self.cycles):
+        if self.cycle_running():
+            self.was_running = True
+            return False
+        if self.was_running:
+            self.was_running = False
+            self.steps_since_cycle = 0
+        if self.unlocked or any(not c.ended for c in self.cycles):
             return False
         if self.steps_since_cycle is not None:
             self.steps_since_cycle += 1

@@ -196,6 +196,8 @@ def rule_every_refusal_is_said(day):
 def rule_no_crash_and_no_false_error(day):
     """Tarvo and plcsim run (until the day shuts down), no sanitizer reported, and no [ERR] line
     of the known kinds that follow a success."""
+    if day.shutdown_hung:
+        return "Tarvo took the shutdown request and did not end"
     if day.tarvo.poll() is not None and not day.shutting_down:
         return f"Tarvo ended with {day.tarvo.poll()}"
     if day.plcsim.poll() is not None and not day.shutting_down:
