@@ -83,8 +83,10 @@ def rule_the_lens_cut_is_the_lens_asked_for(day):
         written = previous_job(day.folder, cycle)
         if written is None:
             continue  # a cycle stopped before it cut writes none
-        if cycle.asked:
-            continue  # the operator was asked, and chose the job the screen had loaded
+        if cycle.asked or not cycle.job:
+            # The operator was asked and chose the job the screen had loaded, or the field named
+            # no number (cleared) and the screen showed only the loaded job.
+            continue
         job, eye = written
         if job != cycle.job or eye != cycle.eye:
             return (f"the cycle started on job {cycle.job!r}, eye {cycle.eye!r} wrote its "
