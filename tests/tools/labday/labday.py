@@ -44,6 +44,8 @@ UNKNOWN_JOB = "9876"
 KEY_GAP_S = 0.06
 # A hand between two digits: slower than the barcode time by far.
 DIGIT_GAP_S = 0.15
+# How long the setup files must stand unchanged after a cycle before they are the new snapshot.
+SETUP_SETTLED_S = 3.0
 # How long a step waits for the screen to settle (two maps in a row alike) before it goes on.
 SETTLE_S = 8.0
 
@@ -362,13 +364,19 @@ class LabDay:
         self.key(keysym, window)
         return f"key {keysym} in {window.get('title') if window else None!r}"
 
-    def step_job(self):
-        """A job number typed into the job-number field (or by the keypad) and Enter."""
+    def job_screen_control(self, name):
+        """The job screen and its enabled control of that name, when the job screen is in front
+        with no dialog over it; else the screen and None."""
         main = self.main_window()
         if self.modal_window() is not None or main is None or main.get("title") != "Job Screen":
-            return self.step_touch()
-        field = self.widget(main, "JobNumberEdit")
-        if field is None or not field.get("enabled"):
+            return main, None
+        control = self.widget(main, name)
+        return main, control if control is not None and control.get("enabled") else None
+
+    def step_job(self):
+        """A job number typed into the job-number field (or by the keypad) and Enter."""
+        main, field = self.job_screen_control("JobNumberEdit")
+        if field is None:
             return self.step_touch()
         job = self.random.choice(KNOWN_JOBS + KNOWN_JOBS + (UNKNOWN_JOB,))
         by_keypad = self.random.random() < 0.3
@@ -392,11 +400,8 @@ class LabDay:
                 f"{' during a cycle' if during else ''}{'' if taken else ' (keypad greyed)'}")
 
     def step_start(self):
-        main = self.main_window()
-        if self.modal_window() is not None or main is None or main.get("title") != "Job Screen":
-            return self.step_touch()
-        start = self.widget(main, "StartStopPanel")
-        if start is None or not start.get("enabled"):
+        main, start = self.job_screen_control("StartStopPanel")
+        if start is None:
             return self.step_touch()
         if start.get("text", "").startswith("Start"):
             self.cycle_starts(main)
@@ -556,8 +561,7 @@ class LabDay:
 
     def setup_must_hold(self):
         """Whether setup/ must be as the snapshot says: not while the lock is open or a cycle
-        runs; a cycle's end books its counts and may save the machine's files a moment after its
-        Start button is back, so the snapshot is taken again two steps after it."""
+        runs; after a cycle's end the snapshot is taken again once the files have settled."""
         if self.cycle_running():
             self.was_running = True
             return False
@@ -567,12 +571,23 @@ class LabDay:
         if self.unlocked or any(not c.ended for c in self.cycles):
             return False
         if self.steps_since_cycle is not None:
-            self.steps_since_cycle += 1
-            if self.steps_since_cycle < 3:
-                return False
             self.steps_since_cycle = None
-            self.setup = labday_rules.setup_snapshot(self.folder)
+            self.setup = self.settled_setup()
         return True
+
+    def settled_setup(self):
+        """The setup snapshot once the files have stopped changing: a cycle's end books its
+        counts, and the settings' periodic save writes them, a moment after its Start panel is
+        back. Settled is the same snapshot for SETUP_SETTLED_S, looked at for a minute at most."""
+        end = time.monotonic() + 60
+        last = labday_rules.setup_snapshot(self.folder)
+        since = time.monotonic()
+        while time.monotonic() < end and time.monotonic() - since < SETUP_SETTLED_S:
+            time.sleep(0.25)
+            now = labday_rules.setup_snapshot(self.folder)
+            if now != last:
+                last, since = now, time.monotonic()
+        return last
 
     def lock_closes(self):
         """The job screen's Setup button closes the lock again (the next guarded screen asks
