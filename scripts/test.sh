@@ -20,13 +20,23 @@ jobs=$(nproc)
 test_jobs=$((jobs * 3))
 extra=()
 # CI: warnings are errors, and debug information is line tables only (enough for the sanitizers'
-# reports, and a tenth less to compile and link).
+# reports, and a tenth less to compile and link), compressed (-gz: the dev build's folder takes
+# 3.5 GB in place of 4.7 GB, on a disk that other work shares).
 if [ "${CI:-}" = "true" ]; then
-    extra+=(-DTARVO_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+    extra+=(-DTARVO_WERROR=ON "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -gz" "-DCMAKE_C_FLAGS_DEBUG=-g1 -gz"
+            -DCMAKE_EXE_LINKER_FLAGS=-gz -DCMAKE_SHARED_LINKER_FLAGS=-gz -DCMAKE_MODULE_LINKER_FLAGS=-gz)
 fi
+# A run that fills the disk fails in tests that have nothing to do with it: say how much room
+# the build and the temporary folder had, so that such a failure reads as what it is.
+free_space() {
+    df -h --output=avail,target "$PWD" "${TMPDIR:-/tmp}" | tail -n +2 |
+        awk -v when="$1" '{ printf "Free disk space %s: %s on %s\n", when, $1, $2 }' || true
+}
+free_space "before the build"
 
 cmake --preset dev "${extra[@]}" >/dev/null
 cmake --build --preset dev -j "$jobs"
+free_space "after the dev build"
 # A test that fails, fails the run: the rig's one simulated time holds while any of its periodic
 # threads falls behind, so a loaded machine makes the tests slower, never wrong.
 # Each test program adds a line of its shared-time figures to the report (TestMain); the run ends
@@ -55,4 +65,5 @@ run_tests dev
 
 cmake --preset tsan "${extra[@]}" >/dev/null
 cmake --build --preset tsan -j "$jobs" --target tarvo_concurrency_tests
+free_space "after the ThreadSanitizer build"
 run_tests tsan
