@@ -30,7 +30,7 @@ fi
 # the build and the temporary folder had, so that such a failure reads as what it is.
 free_space() {
     df -h --output=avail,target "$PWD" "${TMPDIR:-/tmp}" | tail -n +2 |
-        awk -v when="$1" '{ printf "Free disk space %s: %s on %s\n", when, $1, $2 }' || true
+        awk -v when="$1" '!seen[$2]++ { printf "Free disk space %s: %s on %s\n", when, $1, $2 }' || true
 }
 free_space "before the build"
 
