@@ -201,7 +201,11 @@ bool TInternetUpdateForm::Connect(std::unique_ptr<NFtpDirectory>& connection, bo
                                                            : NFtpDirectory::kErrorConnection;
     const char* cause = CauseNotice(connection->GetFailureKind());
     Drop(connection, connected);
-    // A refused certificate or plain FTP is named, with the setting that changes it.
+    // A login the operator cancelled failed as asked; a refused certificate or plain FTP is
+    // named, with the setting that changes it.
+    if (mCancelAsked) {
+        return false;
+    }
     if (cause != nullptr && mNotice) {
         Notice(cause);
     } else {
@@ -292,8 +296,8 @@ void TInternetUpdateForm::RunOnWorker(const std::function<void()>& work) {
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    // Once the dialog shows (modal) it takes input, so that Close cancels; before (the login
-    // from the setup screen, bounded by the login's time-outs) the screens behind it take none.
+    // Once the dialog shows (modal) it takes input, so that Close cancels; a caller that runs a
+    // transfer with the dialog hidden keeps the screens behind it from taking any meanwhile.
     loop.exec(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker.join();
     // The last progress reported, now that no worker posts any more.
@@ -322,6 +326,34 @@ int TInternetUpdateForm::exec() {
     // A close asked for while a transfer ran ends here at the latest, once the worker is back.
     CloseAfterWork();
     return result;
+}
+
+int TInternetUpdateForm::Open() {
+    mLoginOnShow = true;
+    const int result = exec();
+    mLoginOnShow = false;
+    return result;
+}
+
+void TInternetUpdateForm::AfterShow() {
+    if (!isVisible() || mCancelAsked) {
+        return;
+    }
+    if (mLoginOnShow) {
+        mLoginOnShow = false;
+        if (!ConnectDownload()) {
+            // Reported (or cancelled, and the dialog goes once the worker is back): nothing to
+            // list.
+            if (!mCancelAsked && isVisible()) {
+                CloseButtonClick();
+            }
+            return;
+        }
+        if (!isVisible() || mCancelAsked) {
+            return;
+        }
+    }
+    RefreshVersions();
 }
 
 void TInternetUpdateForm::CancelTransfers() {
@@ -381,15 +413,9 @@ void TInternetUpdateForm::showEvent(QShowEvent* event) {
     // A translated label wider than its place takes a smaller font.
     CLanguage::FitCaptions(mItems);
     QDialog::showEvent(event);
-    // Fetched once the dialog is on the screen, so that Close can cancel it.
+    // Logged in and fetched once the dialog is on the screen, so that Close can cancel them.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (isVisible() && !mCancelAsked) {
-                RefreshVersions();
-            }
-        },
-        Qt::QueuedConnection);
+        this, [this] { AfterShow(); }, Qt::QueuedConnection);
 }
 
 void TInternetUpdateForm::closeEvent(QCloseEvent* event) {

@@ -6,8 +6,10 @@
 //
 // Every transfer runs on a worker while the dialog keeps painting and, once it shows, takes
 // input: Close (Escape, the close box) cancels the transfer under way and closes the dialog. The
-// progress bar follows the transfer at most ten times a second. The version list is fetched once
-// the dialog shows; an empty list says why. The version files are fetched afresh into a folder of
+// progress bar follows the transfer at most ten times a second. Opened from the setup screen the
+// dialog shows first and then logs in and fetches the version list, so that Close cancels a
+// login to a server that does not answer as well; a failed login is reported and closes the
+// dialog. An empty list says why. The version files are fetched afresh into a folder of
 // their own and read there; an installer name the server gives is taken only as a plain file
 // name, and an installer runs only when its signature verifies against the maker's key. The
 // upload sends the archive the backup routine wrote, under that archive's own name.
@@ -62,6 +64,11 @@ public:
     ~TInternetUpdateForm() override;
     // Shown modally; a Close while a transfer ran hides the dialog at once and ends here.
     int exec() override;
+    // Shown modally as the setup screen opens it: once it is on the screen it logs in with the
+    // download account (ConnectDownload) under its own wait, then lists the versions. A failed
+    // login is reported as ConnectDownload reports it and then closes the dialog; a Close
+    // meanwhile cancels the login, reports nothing and leaves no connection.
+    int Open();
 
     // Deployment values; set before ConnectDownload.
     void SetServer(const TUpdateServer& server) { mServer = server; }
@@ -136,6 +143,8 @@ private:
     void CancelTransfers();
     // Closes the dialog as Close does once no worker runs, if a close was asked for meanwhile.
     void CloseAfterWork();
+    // Run once the dialog shows: the login Open asked for, then the version list.
+    void AfterShow();
     // The notice that names a failed login's cause, where one does ("MSG_UPDATE_..."); none
     // for the rest, which the error catalogue's message covers.
     static const char* CauseNotice(NFtpDirectory::TFailure kind);
@@ -165,6 +174,8 @@ private:
     int mBusy = 0;
     bool mCancelAsked = false;
     bool mCloseAfterWork = false;
+    // Open asked for the login once the dialog shows.
+    bool mLoginOnShow = false;
     uint32_t mLastProgress = 0;
     bool mProgressShown = false;
 

@@ -362,12 +362,11 @@ void TSetupBackup::InternetUpdateButtonClick() {
     mInternetUpdate->SetNotice([this](const char* key) {
         mTexts.ShowBox(key, NMessageBox::kOk | NMessageBox::kIconWarning);
     });
-    if (!mInternetUpdate->ConnectDownload()) {
-        return;
-    }
     // The backup behind the wait form; the upload sends the archive it wrote.
     mInternetUpdate->SetBackupRoutine(
         [this] { return BackupSystemClick(false) ? mLastBackup.archivePath : std::string(); });
-    mInternetUpdate->exec();
+    // The dialog shows first and logs in under its own wait, which Close cancels; a failed
+    // login is reported and closes it.
+    mInternetUpdate->Open();
     FocusStatusBar();
 }

@@ -52,8 +52,8 @@ public:
     // files into "jobs/", each reported, then the drive's installers offered; a chosen one runs
     // only when its signature verifies, and then the program ends.
     void UpdateSoftwareClick();
-    // Internet Update, behind the access lock: logs in to the update server (nothing more when
-    // that fails; the failure was reported), gives the dialog the backup and shows it.
+    // Internet Update, behind the access lock: gives the dialog the backup and shows it; the
+    // dialog then logs in to the update server (a failure is reported and closes it).
     void InternetUpdateButtonClick();
     // Shows the host link's log modally.
     void ViewCommLog();

@@ -1,9 +1,10 @@
 // The access code typed on a keyboard, under Xvfb, as the operator's keyboard gives it to the X
-// server (XTest: each key a press and a release): the setup screen's Restore System and Upd SW
-// behind the lock. The digits are typed as soon as the lock is on the screen,
+// server (XTest: each key a press and a release): the setup screen's Restore System, Upd SW and
+// Internet Update behind the lock. The digits are typed as soon as the lock is on the screen,
 // and the Return that the operator types after them is held until the next dialog is up (long
 // enough for the keyboard to repeat it), then released. Every digit is taken, and the next
-// dialog stays up until it is answered.
+// dialog stays up until it is answered: the chooser, or for Internet Update with the update
+// server unreachable the box that says the login failed, over the update window.
 
 #include <QApplication>
 #include <QDialog>
@@ -15,20 +16,25 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
 #include "JobScreen/JobScreenFixture.h"
+#include "Misc/ProgramErrors.h"
 #include "Qt/QtTestMain.h"
 #include "Qt/XTestInput.h"
 #include "Screens/ScreenRig.h"
 #include "UI/Items/PasswordUnit.h"
+#include "UI/Items/QtMessageService.h"
 #include "UI/Settings/AccessCodes.h"
 #include "UI/Settings/Setup.h"
 #include "UI/Setup/SetupScreen.h"
 #include "UiTestSupport.h"
+#include "errors/NErrorHandler.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/devices/NUsbDrive.h"
+#include "support/ClosedPort.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -38,13 +44,25 @@ namespace fs = std::filesystem;
 // The code of a new machine.
 constexpr const char* kCode = "640158";
 
+// The program's error boxes, as the operator sees them, for as long as this lives.
+struct ProgramBoxes {
+    TQtMessageService service;
+    NErrorHandler handler{"logs/error.log", service};
+    ProgramBoxes() { NProgramErrors::SetHandler(&handler); }
+    ~ProgramBoxes() { NProgramErrors::SetHandler(nullptr); }
+    ProgramBoxes(const ProgramBoxes&) = delete;
+    ProgramBoxes& operator=(const ProgramBoxes&) = delete;
+};
+
 // What the operator does once the button is touched, step by step on the GUI thread (the
 // program runs its modal loops meanwhile): the code typed as soon as the lock shows, Return
 // pressed after it and held until the next dialog is up and a while longer, then released; the
-// next dialog looked at and left.
+// next dialog looked at and left. `box`: the next dialog is a message box (any window before it
+// is passed by).
 class Operator : public QObject {
 public:
-    Operator(uitest::XTestInput& input, TPasswordForm& lock) : mInput(input), mLock(lock) {
+    Operator(uitest::XTestInput& input, TPasswordForm& lock, bool box)
+        : mInput(input), mLock(lock), mBox(box) {
         connect(&mTimer, &QTimer::timeout, this, [this] { Step(); });
         mTimer.start(5);
     }
@@ -79,7 +97,7 @@ private:
             case TState::WaitNext: {
                 QWidget* modal = QApplication::activeModalWidget();
                 if (modal != nullptr && modal != &mLock && modal->isVisible() &&
-                    !mLock.isVisible()) {
+                    !mLock.isVisible() && (!mBox || qobject_cast<QMessageBox*>(modal) != nullptr)) {
                     next = modal;
                     nextClass = typeid(*modal).name();
                     mSince = TClock::now();
@@ -138,6 +156,7 @@ private:
 
     uitest::XTestInput& mInput;
     TPasswordForm& mLock;
+    bool mBox;
     QTimer mTimer;
     TClock::time_point mSince;
 };
@@ -158,9 +177,11 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::newRow("Restore System") << QString("Revertix");
         QTest::newRow("Upd SW") << QString("UpdateSoftware");
+        QTest::newRow("Internet Update") << QString("InternetUpdateButton");
     }
     void TheReturnAfterTheCodeLeavesTheNextDialogUp() {
         QFETCH(QString, button);
+        const bool internet = button == "InternetUpdateButton";
         uitest::XTestInput input;
         QVERIFY2(input.IsOpen(), "the display has the XTest extension");
         testsupport::TempDir data;
@@ -191,17 +212,29 @@ private slots:
         int entered = 0;
         std::string nextClass;
         {
+            std::optional<ProgramBoxes> boxes;
+            if (internet) {
+                boxes.emplace();
+            }
             TPasswordForm lock(settings, nullptr);
             jobtest::FakeEnvironment environment;
             screentest::ScreenRig rig(environment);
             rig.context.accessLock = &lock;
+            // An update server that refuses the connection: the update window comes up and the
+            // box that says its login failed comes over it.
+            TUpdateServer& update = rig.parts.setup.updateServer;
+            update.host = "127.0.0.1";
+            update.port = static_cast<uint16_t>(testsupport::ClosedPort());
+            update.downloadUser = "dl";
+            update.downloadPassword = "pw1";
+            update.allowPlain = true;
             auto* screen = rig.Show<TSetupForm>(TScreenId::Setup);
             QVERIFY(screen != nullptr);
             screen->Backup().SetQuit([] {});
             QVERIFY(QTest::qWaitForWindowActive(screen));
             auto* control = screen->findChild<QPushButton*>(button);
             QVERIFY(control != nullptr);
-            Operator hand(input, lock);
+            Operator hand(input, lock, internet);
             const QPoint at = control->mapToGlobal(control->rect().center());
             input.Touch(at.x(), at.y());
             QTRY_VERIFY_WITH_TIMEOUT(hand.state == Operator::TState::Done, 300000);

@@ -2,8 +2,8 @@
 // Backup System with and without a USB drive and with nothing to back up, and Restore System:
 // the chooser's order and dates, the hand-over of the chosen archive to the restore program as
 // its one argument, a restore program that does not start; Update from a USB drive with signed
-// and refused installers; remote support's wait; the access lock before each hand-over; and the
-// choosers' layout.
+// and refused installers; remote support's wait; Internet Update's versions and its login under
+// its own window; the access lock before each hand-over; and the choosers' layout.
 
 #include <signal.h>
 #include <unistd.h>
@@ -38,8 +38,11 @@
 #include "UiTestSupport.h"
 #include "src/utils/core/NClock.h"
 #include "src/utils/devices/NUsbDrive.h"
+#include "support/ClosedPort.h"
 #include "support/LocalFtpServer.h"
+#include "support/LogFolder.h"
 #include "support/PackageSigner.h"
+#include "support/SilentPort.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -599,6 +602,86 @@ private slots:
         QVERIFY2(!waited, "Close waited for the server");
         QVERIFY(r.screen->Backup().GetInternetUpdateForm()->UploadConnection() == nullptr);
         QVERIFY(r.screen->Backup().GetInternetUpdateForm()->isHidden());
+    }
+
+    // Internet Update shows its dialog before it logs in, and the login runs under the dialog's
+    // own wait: against a server that takes the connection and never answers, the dialog is up
+    // and takes the Close touch (Escape, its close box), which ends the login at once and leaves
+    // no connection and no report; a login refused at once is reported while the dialog shows,
+    // which then closes.
+    void InternetUpdateLogsInUnderItsOwnWindow_data() {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("stalled, Close") << "Close";
+        QTest::newRow("stalled, Escape") << "Escape";
+        QTest::newRow("stalled, close box") << "close box";
+        QTest::newRow("refused") << "";
+    }
+    void InternetUpdateLogsInUnderItsOwnWindow() {
+        QFETCH(QString, leave);
+        const bool stalls = !leave.isEmpty();
+        BackupRig r;
+        testsupport::LogFolder logs;
+        jobtest::RecordingErrors errors;
+        testsupport::SilentPort silent;
+        QVERIFY(silent.Port() != 0);
+        TUpdateServer& update = r.rig->parts.setup.updateServer;
+        update.host = "127.0.0.1";
+        update.port = static_cast<uint16_t>(stalls ? silent.Port() : testsupport::ClosedPort());
+        update.downloadUser = "dl";
+        update.downloadPassword = "pw1";
+        update.uploadUser = "up";
+        update.uploadPassword = "pw2";
+        update.allowPlain = true;
+        bool shownWhileLoggingIn = false;
+        bool hiddenByTheTouch = false;
+        bool shownWithTheReport = false;
+        errors.whileShown = [&shownWithTheReport] {
+            auto* form = dynamic_cast<TInternetUpdateForm*>(QApplication::activeModalWidget());
+            shownWithTheReport = form != nullptr && form->isVisible();
+        };
+        auto* poll = new QTimer(r.screen);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            auto* form = dynamic_cast<TInternetUpdateForm*>(QApplication::activeModalWidget());
+            // The login is under way: its connection is made, not yet logged in.
+            if (form == nullptr || !form->isVisible() || form->DownloadConnection() == nullptr ||
+                form->IsDownloadConnected()) {
+                return;
+            }
+            poll->stop();
+            shownWhileLoggingIn = true;
+            if (leave == "Close") {
+                QTest::mouseClick(form->CloseButton(), Qt::LeftButton);
+            } else if (leave == "Escape") {
+                QTest::keyClick(form, Qt::Key_Escape);
+            } else if (leave == "close box") {
+                form->close();
+            }
+            hiddenByTheTouch = !form->isVisible();
+        });
+        poll->start(5);
+        r.screen->Backup().InternetUpdateButtonClick();
+        delete poll;
+        TInternetUpdateForm* form = r.screen->Backup().GetInternetUpdateForm();
+        QVERIFY2(form != nullptr && (shownWhileLoggingIn || !stalls),
+                 "the dialog was not up while it logged in");
+        QVERIFY(form->isHidden());
+        QVERIFY(form->DownloadConnection() == nullptr);
+        QVERIFY(!form->IsDownloadConnected());
+        QVERIFY(r.boxes.Shown().empty());
+        if (stalls) {
+            QVERIFY(hiddenByTheTouch);
+            QVERIFY(errors.codes.empty());
+            // Ended by the touch, not by the login's time-out.
+            QCOMPARE(logs.Count(NLogCategory::Ui, "with the download account: Cancelled."),
+                     size_t{1});
+        } else {
+            QCOMPARE(errors.codes, std::vector<int32_t>{70000});
+            QVERIFY2(shownWithTheReport, "the failed login was not reported over the dialog");
+            QCOMPARE(logs.Count(NLogCategory::Ui,
+                                "Could not log in to the update server 127.0.0.1 with the download "
+                                "account: The"),
+                     size_t{1});
+        }
     }
 
     void TheChoosersPassTheLayoutCheck_data() { uitest::AddLanguageRows(); }
