@@ -655,17 +655,19 @@ private slots:
         QCOMPARE(carving->control->y(), safetyBevel->control->y() + (safetyBevelShown ? 38 : 0));
     }
 
-    // The hand-overs save the settings before an outside program may take the data folder over;
-    // what they write is what is stored, not what a tool list shows in place of a setting that
-    // names no tool of its kind (the carving tool 0 on a machine whose mill stands at 3). The
-    // setting is still 0 when the screen is left afterwards.
-    void AHandOverWritesTheStoredCarvingToolNotTheShownOne_data() {
+    // The hand-overs save the settings before an outside program may take the data folder over,
+    // and a value confirmed with Enter is saved at once; what they write is what is stored, not
+    // what a tool list shows in place of a setting that names no tool of its kind (the carving
+    // tool 0 on a machine whose mill stands at 3). The setting is still 0 when the screen is
+    // left afterwards.
+    void ASaveOnTheScreenWritesTheStoredCarvingToolNotTheShownOne_data() {
         QTest::addColumn<QString>("handOver");
+        QTest::newRow("Enter") << QString("enter");
         QTest::newRow("Upd SW") << QString("update");
         QTest::newRow("Restore System") << QString("restore");
         QTest::newRow("Internet Update") << QString("internet");
     }
-    void AHandOverWritesTheStoredCarvingToolNotTheShownOne() {
+    void ASaveOnTheScreenWritesTheStoredCarvingToolNotTheShownOne() {
         QFETCH(QString, handOver);
         Catalogue catalogue;
         catalogue.Install(8, 8, 3);
@@ -694,7 +696,9 @@ private slots:
                 }
             });
             leave.start(10);
-            if (handOver == "update") {
+            if (handOver == "enter") {
+                setup.Keys({NKeyCode::Enter});
+            } else if (handOver == "update") {
                 setup.screen->Backup().UpdateSoftwareClick();
             } else if (handOver == "restore") {
                 setup.screen->Backup().RevertixClick();
