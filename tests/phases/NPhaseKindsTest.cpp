@@ -20,6 +20,26 @@ public:
     NProbeResult GetProbeData() const override { return result; }
 };
 
+// A first probing around a rounded rectangle, its path planned; the machine's data handed to it
+// gives the value it passes to the next phase.
+struct PlannedProbing {
+    PlannedProbing()
+        : phase(NPhaseType::kExecProbing1, shape, nullptr, nullptr, nullptr, job.eye.get(),
+                &job.cycle, false) {
+        phase.SetCycleParams(&job.cycle);
+        phase.CalculateToolPath();
+    }
+    int32_t Probed(FixedProbeData& machine) {
+        phase.OnMachineDone(&machine);
+        phase.WaitForMachine();
+        return phase.GetValueForNextPhase();
+    }
+
+    phasetest::PlanJob job;
+    NShape shape = testsupport::RoundedRectangle(25, 20, 8, 200);
+    NProbePhase phase;
+};
+
 }  // namespace
 
 // Planning never changes the job's feature: a slot whose ends coincide is drilled as a hole on
@@ -43,33 +63,21 @@ TEST(NPhaseKinds, ADegenerateSlotBecomesAHoleOnlyInThePhase) {
 
 // A half probing receives fewer points than a turn; its checks stay within the data.
 TEST(NPhaseKinds, HalfProbingNeverReadsBeyondItsData) {
-    phasetest::PlanJob job;
-    NShape shape = testsupport::RoundedRectangle(25, 20, 8, 200);
-    NProbePhase phase(NPhaseType::kExecProbing1, shape, nullptr, nullptr, nullptr, job.eye.get(),
-                      &job.cycle, false);
-    phase.SetCycleParams(&job.cycle);
-    phase.CalculateToolPath();
-    ASSERT_FALSE(phase.GetToolPathPoints().empty());
+    PlannedProbing probing;
+    ASSERT_FALSE(probing.phase.GetToolPathPoints().empty());
     FixedProbeData machine;
     for (int k = 0; k < 10; ++k) {
         machine.result.front.emplace_back(25.0, 0.0, 0.0, 0.0, 0.0, 90.0 + 10.0 * k, 1.0);
         machine.result.back.emplace_back(25.0, 0.0, 0.0, 0.0, 0.0, 90.0 + 10.0 * k, 3.0);
     }
-    phase.OnMachineDone(&machine);
-    phase.WaitForMachine();
-    EXPECT_NE(phase.GetValueForNextPhase(), 9) << "the closing point is the last one received";
+    EXPECT_NE(probing.Probed(machine), 9) << "the closing point is the last one received";
 }
 
 // The chuck emptied before the probing after the roughing: the probes met everywhere, which
 // reads as no lens and as a fallen-off probe alike; the lens is told missing, not probed 2 mm
 // smaller or reprobed.
 TEST(NPhaseKinds, AProbingThatFindsNoLensTellsTheLensMissing) {
-    phasetest::PlanJob job;
-    NShape shape = testsupport::RoundedRectangle(25, 20, 8, 200);
-    NProbePhase phase(NPhaseType::kExecProbing1, shape, nullptr, nullptr, nullptr, job.eye.get(),
-                      &job.cycle, false);
-    phase.SetCycleParams(&job.cycle);
-    phase.CalculateToolPath();
+    PlannedProbing probing;
     FixedProbeData machine;
     machine.result.noLens = true;
     machine.result.probeFellOff = true;
@@ -77,9 +85,7 @@ TEST(NPhaseKinds, AProbingThatFindsNoLensTellsTheLensMissing) {
         machine.result.front.emplace_back(25.0, 0.0, 0.0, 0.0, 0.0, 36.0 * k, 1.0);
         machine.result.back.emplace_back(25.0, 0.0, 0.0, 0.0, 0.0, 36.0 * k, 1.0);
     }
-    phase.OnMachineDone(&machine);
-    phase.WaitForMachine();
-    EXPECT_EQ(phase.GetValueForNextPhase(), 3) << "Missing Lens";
+    EXPECT_EQ(probing.Probed(machine), 3) << "Missing Lens";
 }
 
 TEST(NPhaseKinds, BlankCircleHasFourHundredPoints) {

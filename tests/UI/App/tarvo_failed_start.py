@@ -13,28 +13,52 @@ import subprocess
 import sys
 import tempfile
 
+# Settings that fail Tarvo's start-up at once, before it needs a machine.
+BAD_SETUP = "[Setup]\nThinGrooveEdge=not a number\n"
 
-def main():
+
+def arguments():
+    """The build's programs (--bin) and the folder the programs' output goes to (--output, made
+    here)."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="tarvo-failed-start-")
+    return args
+
+
+def data_folder(prefix):
+    """A fresh data folder whose settings fail the start-up."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    os.makedirs(os.path.join(folder, "setup"))
+    with open(os.path.join(folder, "setup", "optoparams.ini"), "w") as ini:
+        ini.write(BAD_SETUP)
+    return folder
+
+
+def run_in(folder, command, output_file):
+    """The command run in the data folder on Qt's offscreen platform, its output kept in the
+    file; the finished process and all that the data folder's logs hold."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    # A generous bound against a hang: the start-up takes seconds.
+    run = subprocess.run(command, cwd=folder, env=env, capture_output=True, text=True,
+                         timeout=600)
+    with open(output_file, "w") as out:
+        out.write(run.stdout + run.stderr)
+    logs = ""
+    for name in glob.glob(os.path.join(folder, "logs", "*")):
+        with open(name, errors="replace") as log:
+            logs += log.read()
+    return run, logs
+
+
+def main():
+    args = arguments()
+    folder = data_folder("tarvo-failed-start-")
     try:
-        os.makedirs(os.path.join(folder, "setup"))
-        with open(os.path.join(folder, "setup", "optoparams.ini"), "w") as ini:
-            ini.write("[Setup]\nThinGrooveEdge=not a number\n")
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        # A generous bound against a hang: the start-up takes seconds.
-        run = subprocess.run([os.path.join(args.bin, "Tarvo")], cwd=folder, env=env,
-                             capture_output=True, text=True, timeout=600)
-        with open(os.path.join(args.output, "tarvo-output.txt"), "w") as out:
-            out.write(run.stdout + run.stderr)
-        logs = ""
-        for name in glob.glob(os.path.join(folder, "logs", "*")):
-            with open(name, errors="replace") as log:
-                logs += log.read()
+        run, logs = run_in(folder, [os.path.join(args.bin, "Tarvo")],
+                           os.path.join(args.output, "tarvo-output.txt"))
         if run.returncode != 1:
             print(f"FAILED: Tarvo ended with status {run.returncode}", file=sys.stderr)
             return 1

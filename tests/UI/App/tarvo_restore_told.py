@@ -7,44 +7,19 @@ before the start-up.
 
     tarvo_restore_told.py --bin BUILD/bin --output FOLDER
 """
-import argparse
-import glob
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import zipfile
 
-BAD_SETUP = "[Setup]\nThinGrooveEdge=not a number\n"
-
-
-def run_restore(bin_folder, folder, archive, output, name):
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    # A generous bound against a hang: the restore and the start-up take seconds.
-    run = subprocess.run([os.path.join(bin_folder, "Revertix"), archive], cwd=folder, env=env,
-                         capture_output=True, text=True, timeout=600)
-    with open(os.path.join(output, name + "-output.txt"), "w") as out:
-        out.write(run.stdout + run.stderr)
-    logs = ""
-    for log_name in glob.glob(os.path.join(folder, "logs", "*")):
-        with open(log_name, errors="replace") as log:
-            logs += log.read()
-    return run, logs
+from tarvo_failed_start import BAD_SETUP, arguments, data_folder, run_in
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--output", required=True)
-    args = parser.parse_args()
-    os.makedirs(args.output, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="tarvo-restore-told-")
+    args = arguments()
+    folder = data_folder("tarvo-restore-told-")
     failures = []
     try:
-        os.makedirs(os.path.join(folder, "setup"))
-        with open(os.path.join(folder, "setup", "optoparams.ini"), "w") as ini:
-            ini.write(BAD_SETUP)
         good = os.path.join(folder, "good.zip")
         with zipfile.ZipFile(good, "w", zipfile.ZIP_DEFLATED) as archive:
             archive.writestr("setup/optoparams.ini", BAD_SETUP + "; restored\n")
@@ -63,7 +38,8 @@ def main():
             ("refused", damaged, "Restore: The backup damaged.zip was not restored: "),
         ]
         for name, archive, told in cases:
-            run, logs = run_restore(args.bin, folder, archive, args.output, name)
+            run, logs = run_in(folder, [os.path.join(args.bin, "Revertix"), archive],
+                               os.path.join(args.output, name + "-output.txt"))
             if run.returncode != 1:
                 failures.append(f"{name}: Tarvo ended with status {run.returncode}")
             line = next((l for l in logs.splitlines() if told in l), "")

@@ -305,24 +305,18 @@ TEST(HostStatusMailbox, CarriesEveryStatusByValueInPostingOrder) {
     EXPECT_FALSE(mailbox.Take(status));
 }
 
-}  // namespace
+// The host jobs with a log folder of the test's own.
+class HostJobsLog : public HostJobsTest {
+protected:
+    testsupport::LogFolder logs;
+};
 
 // The loaders' log names why no job came for the barcode, as the host link told it (the host's
 // answer, a refused record, a closed connection); only a silence is logged as one.
-TEST(HostJobsLog, TheLoadersLogNamesWhyNoJobCame) {
-    testsupport::LogFolder logs;
-    testsupport::TempDir folder;
-    DcsContext context;
-    NJob current;
-    NJobFiles::TJobQueue queue;
-    FakeSources sources;
-    FakeScreen screen;
-    FakeLoaders loaders;
-    THostJobs jobs(context, current, queue, sources, screen, loaders);
-    loaders.automationRunning = true;
-    loaders.automationCycle = true;
-    jobs.HandleHostStatus(DcsHostStatus{10, kDcsNoJobRefusedByHost, "9008 (Job not found)"});
-    jobs.HandleHostStatus(DcsHostStatus{10, 0, ""});
+TEST_F(HostJobsLog, TheLoadersLogNamesWhyNoJobCame) {
+    AutomationWaiting();
+    Status(10, kDcsNoJobRefusedByHost, "9008 (Job not found)");
+    Status(10);
     NLog::Instance().FlushAll();
     std::ifstream in(NLog::GetCategoryPath(NLogCategory::Automation));
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -335,3 +329,5 @@ TEST(HostJobsLog, TheLoadersLogNamesWhyNoJobCame) {
     EXPECT_EQ(loaders.calls,
               (std::vector<std::string>{"NoJobData", "Resume", "NoJobData", "Resume"}));
 }
+
+}  // namespace

@@ -37,11 +37,8 @@ class MaintenanceCyclesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        mSaved = NSetup::Program();
-    }
-    void cleanup() { NSetup::Program() = mSaved; }
+    void init() { mSettings.Take(); }
+    void cleanup() { mSettings.PutBack(); }
 
     void EachButtonRunsItsCycleWithItsBoxes_data() {
         QTest::addColumn<int>("kind");
@@ -167,7 +164,7 @@ private slots:
     }
 
 private:
-    NSetup mSaved;
+    screentest::KeptSettings mSettings;
 };
 
 TARVO_QT_TEST(MaintenanceCyclesTest)

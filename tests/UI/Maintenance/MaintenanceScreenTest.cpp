@@ -42,11 +42,8 @@ class MaintenanceScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        mSaved = NSetup::Program();
-    }
-    void cleanup() { NSetup::Program() = mSaved; }
+    void init() { mSettings.Take(); }
+    void cleanup() { mSettings.PutBack(); }
 
     // 30 uses of material 1 and 10 of material 2 by the tool at position 1; 20 of material 1 by
     // the tool at position 3: the shares per material, of all cycles, and the counts.
@@ -390,7 +387,7 @@ private slots:
     }
 
 private:
-    NSetup mSaved;
+    screentest::KeptSettings mSettings;
 };
 
 TARVO_QT_TEST(MaintenanceScreenTest)

@@ -181,11 +181,8 @@ class MaterialScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        mSaved = NSetup::Program();
-    }
-    void cleanup() { NSetup::Program() = mSaved; }
+    void init() { mSettings.Take(); }
+    void cleanup() { mSettings.PutBack(); }
 
     void RowsFollowTheScrollPositionWhichStopsAtTheEnd() {
         Catalogue catalogue;
@@ -1340,7 +1337,7 @@ private slots:
     }
 
 private:
-    NSetup mSaved;
+    screentest::KeptSettings mSettings;
 };
 
 TARVO_QT_TEST(MaterialScreenTest)

@@ -178,11 +178,8 @@ class MainScreensTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        mSaved = NSetup::Program();
-    }
-    void cleanup() { NSetup::Program() = mSaved; }
+    void init() { mSettings.Take(); }
+    void cleanup() { mSettings.PutBack(); }
 
     // Job -> Frame by the job screen's column, Frame -> Job by the frame screen's; the size
     // adjustment typed on the frame screen moves the job's size when its frame type changes.
@@ -302,7 +299,7 @@ private slots:
     }
 
 private:
-    NSetup mSaved;
+    screentest::KeptSettings mSettings;
 };
 
 TARVO_QT_TEST(ScreenRegistryTest)

@@ -18,6 +18,7 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Statusscreen.h"
 #include "src/machine/parts/NCycleMachine.h"
+#include "src/utils/core/NClock.h"
 #include "src/utils/core/NMessageService.h"
 
 namespace screentest {
@@ -31,6 +32,21 @@ inline TScreenContext ProgramContext() {
     context.language = [] { return CLanguage::Current(); };
     return context;
 }
+
+// What a screen test's function may change of the program's state, put back after it: a QtTest
+// class's init() takes the program's settings as the function finds them (the program clock at
+// real speed), its cleanup() puts them back.
+class KeptSettings {
+public:
+    void Take() {
+        NUtils::NClock::SetSpeed(1.0);
+        mSaved = NSetup::Program();
+    }
+    void PutBack() const { NSetup::Program() = mSaved; }
+
+private:
+    NSetup mSaved;
+};
 
 struct ScreenRig {
     // `environment` answers the job screen's tools, materials and machine questions; `machine`

@@ -90,11 +90,8 @@ class ThrowawayScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        mSaved = NSetup::Program();
-    }
-    void cleanup() { NSetup::Program() = mSaved; }
+    void init() { mSettings.Take(); }
+    void cleanup() { mSettings.PutBack(); }
 
     // 3. Built on the rig: the job screen's shorter column leads to Frame, whose full column
     // ends with the new screen's entry; the entry leads to it and its own column back.
@@ -181,7 +178,7 @@ private slots:
     }
 
 private:
-    NSetup mSaved;
+    screentest::KeptSettings mSettings;
 };
 
 TARVO_QT_TEST(ThrowawayScreenTest)

@@ -167,11 +167,8 @@ class AccessCodeKeysTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        mSaved = NSetup::Program();
-    }
-    void cleanup() { NSetup::Program() = mSaved; }
+    void init() { mSettings.Take(); }
+    void cleanup() { mSettings.PutBack(); }
 
     void TheReturnAfterTheCodeLeavesTheNextDialogUp_data() {
         QTest::addColumn<QString>("button");
@@ -256,7 +253,7 @@ private slots:
     }
 
 private:
-    NSetup mSaved;
+    screentest::KeptSettings mSettings;
 };
 
 TARVO_QT_TEST(AccessCodeKeysTest)

@@ -181,11 +181,8 @@ class SetupBackupTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        mSaved = NSetup::Program();
-    }
-    void cleanup() { NSetup::Program() = mSaved; }
+    void init() { mSettings.Take(); }
+    void cleanup() { mSettings.PutBack(); }
 
     // From the button without a drive: the notice first, then the archive named by the clock,
     // serial 0000 without a machine.
@@ -714,7 +711,7 @@ private slots:
     }
 
 private:
-    NSetup mSaved;
+    screentest::KeptSettings mSettings;
 };
 
 TARVO_QT_TEST(SetupBackupTest)

@@ -29,11 +29,8 @@ class SetupScreenLanguagesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        mSaved = NSetup::Program();
-    }
-    void cleanup() { NSetup::Program() = mSaved; }
+    void init() { mSettings.Take(); }
+    void cleanup() { mSettings.PutBack(); }
 
     void EveryPageFitsInEachLanguage_data() { uitest::AddLanguageRows(false); }
     void EveryPageFitsInEachLanguage() {
@@ -124,7 +121,7 @@ private slots:
     }
 
 private:
-    NSetup mSaved;
+    screentest::KeptSettings mSettings;
 };
 
 TARVO_QT_TEST(SetupScreenLanguagesTest)

@@ -133,11 +133,8 @@ class SetupScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        NUtils::NClock::SetSpeed(1.0);
-        mSaved = NSetup::Program();
-    }
-    void cleanup() { NSetup::Program() = mSaved; }
+    void init() { mSettings.Take(); }
+    void cleanup() { mSettings.PutBack(); }
 
     // Its Job entry stores and leads back. Without a tool catalogue the material and tool
     // choices have nothing to list and their settings come back as they were.
@@ -812,7 +809,7 @@ private slots:
     }
 
 private:
-    NSetup mSaved;
+    screentest::KeptSettings mSettings;
 };
 
 TARVO_QT_TEST(SetupScreenTest)

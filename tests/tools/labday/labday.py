@@ -445,12 +445,8 @@ class LabDay:
         """The shutdown request another program of the operator's sends, at any moment; then the
         run command again (plcsim and Tarvo on the same data folder)."""
         running = self.cycle_running()
-        self.shutting_down = True
-        subprocess.run([sys.executable, os.path.join(self.args.source, "scripts",
-                                                     "shutdown_request.py"), self.folder])
-        try:
-            status = self.tarvo.wait(WAIT_S)
-        except subprocess.TimeoutExpired:
+        status = self.request_shutdown()
+        if status is None:
             self.shutdown_hung = True
             return "shutdown request: Tarvo did not end"
         self.after_restart()
@@ -667,16 +663,23 @@ class LabDay:
         self.log_step(self.step_leave())
         return self.shut_down()
 
-    def shut_down(self):
-        """The shutdown request, once no cycle runs: Tarvo ends with status 0 and, built with
-        the leak check, reports no leak."""
-        eventually(lambda: self.read_map(fresh=True) and not self.cycle_running(), WAIT_S, 0.5)
+    def request_shutdown(self):
+        """The shutdown request as another program sends it; Tarvo's status once it has ended, or
+        None when it did not end within the wait."""
         self.shutting_down = True
         subprocess.run([sys.executable, os.path.join(self.args.source, "scripts",
                                                      "shutdown_request.py"), self.folder])
         try:
-            status = self.tarvo.wait(WAIT_S)
+            return self.tarvo.wait(WAIT_S)
         except subprocess.TimeoutExpired:
+            return None
+
+    def shut_down(self):
+        """The shutdown request, once no cycle runs: Tarvo ends with status 0 and, built with
+        the leak check, reports no leak."""
+        eventually(lambda: self.read_map(fresh=True) and not self.cycle_running(), WAIT_S, 0.5)
+        status = self.request_shutdown()
+        if status is None:
             self.broke("rule_no_crash_and_no_false_error", "Tarvo did not end after the "
                        "shutdown request")
             return 1

@@ -84,8 +84,7 @@ private slots:
         fs::current_path(mData->Path());
         mRoot = *mData / "server";
         fs::create_directories(mRoot + "/Tarvo/software");
-        mServer = std::make_unique<testsupport::LocalFtpServer>(
-            mRoot, std::vector<std::string>{"dl", kDownloadPassword, "up", kUploadPassword});
+        mServer = ServerWith({});
         QVERIFY(mServer->IsRunning());
         mErrors.codes.clear();
         NProgramErrors::SetHandler(&mErrors);
@@ -166,32 +165,26 @@ private slots:
     // A server that trickles its version files: the dialog takes the Close touch while the list
     // is fetched, ends the transfer and closes, and reports no failure of the cancelled fetch.
     void CloseCancelsAFetchThatTrickles() {
-        testsupport::LocalFtpServer trickling(
-            mRoot, std::vector<std::string>{"dl", kDownloadPassword, "up", kUploadPassword}, "",
-            {"--throttle", "50"});
-        QVERIFY(trickling.IsRunning());
+        const auto trickling = ServerWith({"--throttle", "50"});
+        QVERIFY(trickling->IsRunning());
         WriteFile(Software("v1.xml"), VersionFile("3.1.0", std::string(20000, 'x'), "S.run"));
-        TUpdateServer server = Server();
-        server.port = trickling.GetPort();
-        TInternetUpdateForm form(nullptr);
-        form.SetServer(server);
-        form.SetMachine("1234", 0);
-        QVERIFY(form.ConnectDownload());
+        const auto form = MakeForm(0, "1234", trickling.get());
+        QVERIFY(form->ConnectDownload());
         bool touched = false;
         QTimer watch;
         watch.setInterval(10);
         QObject::connect(&watch, &QTimer::timeout, [&form, &touched] {
-            NFtpDirectory* ftp = form.DownloadConnection();
+            NFtpDirectory* ftp = form->DownloadConnection();
             if (!touched && ftp != nullptr && ftp->IsDownloading()) {
                 touched = true;
-                QTest::mouseClick(form.CloseButton(), Qt::LeftButton);
+                QTest::mouseClick(form->CloseButton(), Qt::LeftButton);
             }
         });
         watch.start();
-        form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(touched && !form.isVisible(), testsupport::kGenerousRealMs);
+        form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(touched && !form->isVisible(), testsupport::kGenerousRealMs);
         // The connection goes once the worker has returned.
-        QTRY_VERIFY_WITH_TIMEOUT(form.DownloadConnection() == nullptr,
+        QTRY_VERIFY_WITH_TIMEOUT(form->DownloadConnection() == nullptr,
                                  testsupport::kGenerousRealMs);
         QVERIFY(mErrors.codes.empty());
     }
@@ -346,30 +339,24 @@ private slots:
     // A server that stalls (it never answers QUIT): after a refused upload, Close ends the
     // dialog's connections without waiting for the server.
     void CloseAfterARefusedUploadNeverWaitsForAStalledServer() {
-        testsupport::LocalFtpServer stalling(
-            mRoot, std::vector<std::string>{"dl", kDownloadPassword, "up", kUploadPassword}, "",
-            {"--stall-quit"});
-        QVERIFY(stalling.IsRunning());
-        TUpdateServer server = Server();
-        server.port = stalling.GetPort();
-        TInternetUpdateForm form(nullptr);
-        form.SetServer(server);
-        form.SetMachine("0000", 0);
-        QVERIFY(form.ConnectDownload());
-        QVERIFY(!form.UploadButtonClick());
+        const auto stalling = ServerWith({"--stall-quit"});
+        QVERIFY(stalling->IsRunning());
+        const auto form = MakeForm(0, "0000", stalling.get());
+        QVERIFY(form->ConnectDownload());
+        QVERIFY(!form->UploadButtonClick());
         QCOMPARE(mErrors.codes, std::vector<int32_t>{70003});
-        QVERIFY(form.IsUploadConnected());
+        QVERIFY(form->IsUploadConnected());
         std::atomic<bool> closed{false};
         bool waited = false;
         std::thread watch([&closed, &waited] {
             waited = !testsupport::WaitForReal([&closed] { return closed.load(); });
         });
-        form.CloseButtonClick();
+        form->CloseButtonClick();
         closed = true;
         watch.join();
         QVERIFY2(!waited, "Close waited for the server");
-        QVERIFY(form.DownloadConnection() == nullptr);
-        QVERIFY(form.UploadConnection() == nullptr);
+        QVERIFY(form->DownloadConnection() == nullptr);
+        QVERIFY(form->UploadConnection() == nullptr);
     }
 
     void AFailedLoginIsReported_data() {
@@ -462,10 +449,24 @@ private:
         server.allowPlain = true;
         return server;
     }
+    // A server on the folder with the download and upload accounts, started with the options of
+    // ftp_server.py given (none: the test's own server).
+    std::unique_ptr<testsupport::LocalFtpServer> ServerWith(
+        const std::vector<std::string>& options) const {
+        return std::make_unique<testsupport::LocalFtpServer>(
+            mRoot, std::vector<std::string>{"dl", kDownloadPassword, "up", kUploadPassword}, "",
+            options);
+    }
+    // The dialog on the test's server, or on the one given.
     std::unique_ptr<TInternetUpdateForm> MakeForm(int technician,
-                                                  const std::string& serial = "1234") {
+                                                  const std::string& serial = "1234",
+                                                  const testsupport::LocalFtpServer* on = nullptr) {
         auto form = std::make_unique<TInternetUpdateForm>(nullptr);
-        form->SetServer(Server());
+        TUpdateServer server = Server();
+        if (on != nullptr) {
+            server.port = on->GetPort();
+        }
+        form->SetServer(server);
         form->SetMachine(serial, technician);
         form->SetQuit([this] { ++mQuits; });
         return form;

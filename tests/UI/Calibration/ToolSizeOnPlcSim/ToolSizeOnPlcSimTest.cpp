@@ -175,27 +175,15 @@ private:
 constexpr uint32_t kPanelMs = 60000;
 constexpr uint32_t kCycleEndMs = 30000000;
 
-bool RunUntil(const std::function<bool()>& done, uint32_t programMs) {
-    return testsupport::EventuallyWithin(
-        [&] {
-            QCoreApplication::processEvents();
-            return done();
-        },
-        programMs);
-}
+using jobrunplc::RunUntil;
 
-class ToolSizeOnPlcSim : public jobrunplc::ShippedScreenRig {
+class ToolSizeOnPlcSim : public jobrunplc::PreparedScreenRig {
 protected:
     void SetUp() override {
-        ShippedScreenRig::SetUp();
+        PreparedScreenRig::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        PrepareEnvironment(mEnvironment);
-        if (HasFatalFailure()) {
-            return;
-        }
-        mEnvironment.ready = true;
         // The settings' tool table follows the machine's store, as the start-up fills it.
         NSetup& setup = NSetup::Program();
         NListOfTools* tools = mMachine->GetToolStore()->GetTools();
@@ -228,7 +216,7 @@ protected:
         mLink.reset();
         mForm.reset();
         NSetup::Program().SetToolCatalogue(nullptr);
-        ShippedScreenRig::TearDown();
+        PreparedScreenRig::TearDown();
     }
 
     // Presses Start once the panel is green and waits until the cut has begun.
@@ -297,7 +285,6 @@ protected:
         EXPECT_EQ(scripts.seen.size(), size_t{2});
     }
 
-    jobtest::FakeEnvironment mEnvironment;
     jobtest::RecordingErrors mErrors;
     uitest::ScriptedBoxes mBoxes;
     TScreenContext mScreenContext = screentest::ProgramContext();

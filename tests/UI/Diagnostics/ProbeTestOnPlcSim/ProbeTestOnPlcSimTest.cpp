@@ -46,27 +46,15 @@ namespace {
 constexpr uint32_t kStartMs = 120000;
 constexpr uint32_t kEndMs = 3000000;
 
-bool RunUntil(const std::function<bool()>& done, uint32_t programMs) {
-    return testsupport::EventuallyWithin(
-        [&] {
-            QCoreApplication::processEvents();
-            return done();
-        },
-        programMs);
-}
+using jobrunplc::RunUntil;
 
-class ProbeTestOnPlcSim : public jobrunplc::ShippedScreenRig {
+class ProbeTestOnPlcSim : public jobrunplc::PreparedScreenRig {
 protected:
     void SetUp() override {
-        ShippedScreenRig::SetUp();
+        PreparedScreenRig::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        PrepareEnvironment(mEnvironment);
-        if (HasFatalFailure()) {
-            return;
-        }
-        mEnvironment.ready = true;
         // The test job names the lens material by the host's type 2: the shop's material of the
         // demo job answers to it.
         mTools = mMachine->GetToolStore()->GetTools();
@@ -115,10 +103,9 @@ protected:
         mLink.reset();
         mForm.reset();
         NSetup::Program().SetToolCatalogue(nullptr);
-        ShippedScreenRig::TearDown();
+        PreparedScreenRig::TearDown();
     }
 
-    jobtest::FakeEnvironment mEnvironment;
     NListOfTools* mTools = nullptr;
     jobtest::RecordingErrors mErrors;
     uitest::ScriptedBoxes mBoxes;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -48,6 +49,16 @@ inline constexpr const char* kMaterial = "CR-39";
 // program's end.
 inline void EnsureApplication() {
     uitest::EnsureApplication("ui_jobrun_plc");
+}
+
+// Runs the screen's messages until the state is reached, at most the program time given.
+inline bool RunUntil(const std::function<bool()>& done, uint32_t programMs) {
+    return testsupport::EventuallyWithin(
+        [&] {
+            QCoreApplication::processEvents();
+            return done();
+        },
+        programMs);
 }
 
 class ShippedScreenRig : public testsupport::CycleRig {
@@ -159,6 +170,25 @@ protected:
     int32_t mMaterial = -1;
     int32_t mMaterialHostCode = 0;
     int32_t mCutter = 0;
+};
+
+// The rig with the screen's environment prepared before the test's body (PrepareEnvironment),
+// ready: the shipped material and the cutter are known to what the test sets up.
+class PreparedScreenRig : public ShippedScreenRig {
+protected:
+    void SetUp() override {
+        ShippedScreenRig::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        PrepareEnvironment(mEnvironment);
+        if (HasFatalFailure()) {
+            return;
+        }
+        mEnvironment.ready = true;
+    }
+
+    jobtest::FakeEnvironment mEnvironment;
 };
 
 }  // namespace jobrunplc

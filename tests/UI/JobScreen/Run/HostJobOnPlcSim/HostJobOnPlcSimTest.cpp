@@ -32,6 +32,7 @@
 #include "Comm/DCSParse/DcsContext.h"
 #include "Comm/DcsTestSupport.h"
 #include "Comm/Frames/CDatabase.h"
+#include "HostLinkScreenRig.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "UI/App/MachineCycles.h"
@@ -63,12 +64,13 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+using jobrunplc::kCycleEndMs;
+using jobrunplc::kPanelMs;
+using jobrunplc::RunUntil;
+
 constexpr const char* kJob = "5150";
-// Bounds of the waits, program milliseconds (the program clock runs at 10): the host's answer,
-// the Start panel turning green, the cycle's end.
+// The bound of a wait for the host's answer, program milliseconds (the program clock runs at 10).
 constexpr uint32_t kHostMs = 300000;
-constexpr uint32_t kPanelMs = 60000;
-constexpr uint32_t kCycleEndMs = 30000000;
 
 // The label lines of a job for the eyes named ('B' both, 'L' or 'R' one, with that eye's trace
 // only): a metal frame, the material's host code, a 70 mm blank, and a rounded rectangle of
@@ -106,27 +108,6 @@ void Touch(QWidget* control) {
                         control->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(control, &release);
-}
-
-// Runs the screen's messages until the state is reached, at most the program time given.
-bool RunUntil(const std::function<bool()>& done, uint32_t programMs) {
-    return testsupport::EventuallyWithin(
-        [&] {
-            QCoreApplication::processEvents();
-            return done();
-        },
-        programMs);
-}
-
-// Keys on the keypad, each well apart from the one before: digits, 'E' Enter, 'C' Clear.
-void Keys(TJobForm& form, uint32_t& tick, const std::string& keys) {
-    for (char key : keys) {
-        form.KeypadKey(key == 'E'   ? NKeyCode::Enter
-                       : key == 'C' ? NKeyCode::Clear
-                                    : static_cast<uint16_t>(key));
-        tick += 500;
-        form.KeypressTimerTimer();
-    }
 }
 
 std::string FieldText(TJobForm& form) {
@@ -214,7 +195,7 @@ void Shot(QWidget& form, const char* name) {
     EXPECT_TRUE(form.grab().save(folder + "/" + name + ".png")) << name;
 }
 
-class HostJobOnPlcSim : public jobrunplc::ShippedScreenRig {
+class HostJobOnPlcSim : public jobrunplc::HostLinkScreenRig {
 protected:
     // What the cycle did and booked is checked, not how long its programs ran.
     double NcTimeFactor() const override { return testsupport::RigNcTimeFactor(); }
@@ -224,7 +205,7 @@ protected:
         if (mHost) {
             mHost->Stop();
         }
-        ShippedScreenRig::TearDown();
+        HostLinkScreenRig::TearDown();
     }
 
     // The lab host serving the job, and the program's host link connecting to it.
@@ -252,48 +233,25 @@ protected:
     }
 
     dcstest::RecordingReporter mHostMessages;
-    DcsContext mContext;
     std::unique_ptr<labhost::LabHost> mHost;
-    std::unique_ptr<DcsHostLink> mLink;
 };
 
 TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     ASSERT_FALSE(HasFatalFailure());
-    // The screen's environment answers from the machine's tool catalogue.
-    jobtest::FakeEnvironment environment;
-    PrepareEnvironment(environment);
-    ASSERT_FALSE(HasFatalFailure());
-    environment.ready = true;
     StartHostLink(JobLines(mMaterialHostCode));
     ASSERT_FALSE(HasFatalFailure());
 
-    jobtest::RecordingErrors errors;
-    uitest::ScriptedBoxes boxes;
-    TScreenContext context = screentest::ProgramContext();
-    TJobForm form(context, environment);
-    // Keys come as the keypad sends them, each well apart from the one before.
-    uint32_t tick = GetMilliseconds() + 1000;
-    form.SetTickSource([&tick] { return tick; });
-    FillScreen(form);
-    form.show();
-
-    NSetup& setup = NSetup::Program();
-    const int32_t cyclesBefore = setup.CycleTotalCount;
-    TJobScreenRun::TOptions options;
-    DcsHostLink* link = mLink.get();
-    options.jobRequests = link;
-    const std::unique_ptr<TJobScreenRun> made =
-        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
-    TJobScreenRun& run = *made;
+    const int32_t cyclesBefore = NSetup::Program().CycleTotalCount;
+    // The screen's environment answers from the machine's tool catalogue; keys come as the keypad
+    // sends them, each well apart from the one before.
+    Screen screen(*this);
+    TJobForm& form = screen.form;
+    TJobScreenRun& run = *screen.run;
+    const jobtest::RecordingErrors& errors = screen.errors;
 
     // Without a job the start-up leaves the job-number field as the screen's current item; the
     // operator types the number and Enter.
-    form.FocusItem(form.Fields().mJobNumberItem);
-    for (char key : std::string(kJob) + "E") {
-        form.KeypadKey(key == 'E' ? NKeyCode::Enter : static_cast<uint16_t>(key));
-        tick += 500;
-        form.KeypressTimerTimer();
-    }
+    screen.TypeJob(kJob);
     ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == kJob; }, kHostMs))
         << "errors reported: " << errors.codes.size() << " "
         << (errors.codes.empty() ? 0 : errors.codes.front()) << "; the host received "
@@ -307,17 +265,12 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     EXPECT_EQ(gJob->GetLeftEye()->GetMaterial(), mMaterial);
     Shot(form, "hostjob-1-job-shown");
 
-    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
-                      "ct=\"4.00\" diameter=\"70\"/>")
-                  .find("Error"),
-              std::string::npos);
+    ASSERT_TRUE(HoldDemoLens());
 
     // The Start panel turns green, and a touch starts the cycle.
-    auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
+    QPushButton* panel = screen.StartPanel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(RunUntil(
-        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
-        kPanelMs));
+    ASSERT_TRUE(screen.RunUntilGreen());
     ASSERT_TRUE(panel->isEnabled());
     Touch(panel);
     ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs))
@@ -329,9 +282,7 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
     Shot(form, "hostjob-2-cutting");
 
     // The screen's messages run until the cycle's completion has been handled.
-    ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
-    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen.RunUntilEnded(*cycle));
     Shot(form, "hostjob-3-ended");
 
     EXPECT_EQ(cycle->GetState(), TScreenCycle::kFinished);
@@ -344,44 +295,24 @@ TEST_F(HostJobOnPlcSim, AHostJobTypedAndStartedByTheOperatorIsEdgedAndBooked) {
 // left eye: the cycle is given the left eye, and the job file says so.
 TEST_F(HostJobOnPlcSim, ALeftEyeOnlyJobIsShownStartedAndEdgedOnTheLeftEye) {
     ASSERT_FALSE(HasFatalFailure());
-    jobtest::FakeEnvironment environment;
-    PrepareEnvironment(environment);
-    ASSERT_FALSE(HasFatalFailure());
-    environment.ready = true;
     StartHostLink(JobLines(mMaterialHostCode, 'L'));
     ASSERT_FALSE(HasFatalFailure());
 
-    jobtest::RecordingErrors errors;
-    uitest::ScriptedBoxes boxes;
-    TScreenContext context = screentest::ProgramContext();
-    TJobForm form(context, environment);
-    uint32_t tick = GetMilliseconds() + 1000;
-    form.SetTickSource([&tick] { return tick; });
-    FillScreen(form);
-    form.show();
-    TJobScreenRun::TOptions options;
-    options.jobRequests = mLink.get();
-    const std::unique_ptr<TJobScreenRun> made =
-        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
-    TJobScreenRun& run = *made;
+    Screen screen(*this);
+    TJobForm& form = screen.form;
+    TJobScreenRun& run = *screen.run;
+    const jobtest::RecordingErrors& errors = screen.errors;
 
-    form.FocusItem(form.Fields().mJobNumberItem);
-    Keys(form, tick, std::string(kJob) + "E");
+    screen.TypeJob(kJob);
     ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == kJob; }, kHostMs));
     EXPECT_EQ(gJob->GetEyesToProcess(), 'L');
     EXPECT_EQ(gJob->GetActiveEyeCode(), 'L') << "the job is for the left eye only";
     Shot(form, "hostjob-5-left-eye-job");
 
-    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
-                      "ct=\"4.00\" diameter=\"70\"/>")
-                  .find("Error"),
-              std::string::npos);
+    ASSERT_TRUE(HoldDemoLens());
 
-    auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
-    ASSERT_TRUE(RunUntil(
-        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
-        kPanelMs));
-    Touch(panel);
+    ASSERT_TRUE(screen.RunUntilGreen());
+    Touch(screen.StartPanel());
     ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs))
         << errors.codes.size() << " messages";
     const NCycleParams* params = form.CycleInput().GetCycleParams();
@@ -389,9 +320,7 @@ TEST_F(HostJobOnPlcSim, ALeftEyeOnlyJobIsShownStartedAndEdgedOnTheLeftEye) {
     EXPECT_EQ(params->mActiveEyeCode, 'L') << "the cycle cuts the left eye";
     TScreenCycle* cycle = run.Cycles().GetCycle();
     ASSERT_NE(cycle, nullptr);
-    ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
-    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen.RunUntilEnded(*cycle));
     EXPECT_EQ(cycle->GetState(), TScreenCycle::kFinished);
     EXPECT_TRUE(CycleLogged("Executing Finishing\n"));
     EXPECT_TRUE(errors.codes.empty());
@@ -408,58 +337,39 @@ TEST_F(HostJobOnPlcSim, ALeftEyeOnlyJobIsShownStartedAndEdgedOnTheLeftEye) {
 // while the cycle runs waits until the cycle has ended; only then does it become the current job.
 TEST_F(HostJobOnPlcSim, AReplyWhileACycleRunsWaitsForItsEndAndStartAsksFirst) {
     ASSERT_FALSE(HasFatalFailure());
-    jobtest::FakeEnvironment environment;
-    PrepareEnvironment(environment);
-    ASSERT_FALSE(HasFatalFailure());
-    environment.ready = true;
     constexpr const char* kOther = "6000";
     StartHostLink({{kJob, JobLines(mMaterialHostCode)}, {kOther, JobLines(mMaterialHostCode)}});
     ASSERT_FALSE(HasFatalFailure());
 
-    jobtest::RecordingErrors errors;
-    uitest::ScriptedBoxes boxes;
-    TScreenContext context = screentest::ProgramContext();
-    TJobForm form(context, environment);
-    uint32_t tick = GetMilliseconds() + 1000;
-    form.SetTickSource([&tick] { return tick; });
-    FillScreen(form);
-    form.show();
-    TJobScreenRun::TOptions options;
-    options.jobRequests = mLink.get();
-    const std::unique_ptr<TJobScreenRun> made =
-        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
-    TJobScreenRun& run = *made;
-    auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
-    auto green = [&form] {
-        return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green;
-    };
+    Screen screen(*this);
+    TJobForm& form = screen.form;
+    TJobScreenRun& run = *screen.run;
+    const jobtest::RecordingErrors& errors = screen.errors;
+    uitest::ScriptedBoxes& boxes = screen.boxes;
+    QPushButton* panel = screen.StartPanel();
 
-    form.FocusItem(form.Fields().mJobNumberItem);
-    Keys(form, tick, std::string(kJob) + "E");
+    screen.TypeJob(kJob);
     ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == kJob; }, kHostMs));
-    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
-                      "ct=\"4.00\" diameter=\"70\"/>")
-                  .find("Error"),
-              std::string::npos);
-    ASSERT_TRUE(RunUntil(green, kPanelMs));
+    ASSERT_TRUE(HoldDemoLens());
+    ASSERT_TRUE(screen.RunUntilGreen());
 
     // Another number typed, not entered: Start asks, and Cancel starts nothing.
-    Keys(form, tick, kOther);
+    screen.Keys(kOther);
     boxes->QueueAnswer(NMessageBox::kAnswerCancel);
     Touch(panel);
     ASSERT_TRUE(RunUntil([&] { return boxes.Shown().size() == 1; }, kPanelMs));
     EXPECT_EQ(boxes.Shown()[0].caption, "Job Number Mismatch");
     QCoreApplication::processEvents();
     EXPECT_FALSE(run.Cycles().IsCycleRunning());
-    Keys(form, tick, "E");
+    screen.Keys("E");
     ASSERT_TRUE(RunUntil([&] { return std::string(gJob->GetNumber()) == kOther; }, kHostMs));
-    ASSERT_TRUE(RunUntil(green, kPanelMs));
+    ASSERT_TRUE(screen.RunUntilGreen());
 
     // Start touched, and the number entered before the screen has handled the touch: the
     // operator goes on as is (OK), the cycle edges the job it was started on, and the reply waits.
-    Keys(form, tick, kJob);
+    screen.Keys(kJob);
     Touch(panel);
-    Keys(form, tick, "E");
+    screen.Keys("E");
     ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs))
         << errors.codes.size() << " messages";
     ASSERT_EQ(boxes.Shown().size(), 2U);
@@ -498,10 +408,6 @@ TEST_F(HostJobOnPlcSim, AReplyWhileACycleRunsWaitsForItsEndAndStartAsksFirst) {
 // library gets the default material on both eyes and can be started.
 TEST_F(HostJobOnPlcSim, TheFieldFollowsTheCurrentJobTheModesStepAndALoadedFrameHasAMaterial) {
     ASSERT_FALSE(HasFatalFailure());
-    jobtest::FakeEnvironment environment;
-    PrepareEnvironment(environment);
-    ASSERT_FALSE(HasFatalFailure());
-    environment.ready = true;
     StartHostLink(JobLines(mMaterialHostCode));
     ASSERT_FALSE(HasFatalFailure());
     // The shipped frames in the frame library, which completes the chosen frame's record.
@@ -512,32 +418,19 @@ TEST_F(HostJobOnPlcSim, TheFieldFollowsTheCurrentJobTheModesStepAndALoadedFrameH
     CDatabase library(mContext);
     mContext.SetFrameMerger(&library);
 
-    jobtest::RecordingErrors errors;
-    uitest::ScriptedBoxes boxes;
-    TScreenContext context = screentest::ProgramContext();
-    TJobForm form(context, environment);
-    uint32_t tick = GetMilliseconds() + 1000;
-    form.SetTickSource([&tick] { return tick; });
-    FillScreen(form);
-    form.show();
-    TJobScreenRun::TOptions options;
+    Screen screen(*this);
+    TJobForm& form = screen.form;
+    TJobScreenRun& run = *screen.run;
+    const jobtest::RecordingErrors& errors = screen.errors;
     DcsHostLink* link = mLink.get();
-    options.jobRequests = link;
-    const std::unique_ptr<TJobScreenRun> made =
-        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
-    TJobScreenRun& run = *made;
     EXPECT_EQ(Caption(form), "Job Number");
 
-    form.FocusItem(form.Fields().mJobNumberItem);
-    Keys(form, tick, std::string(kJob) + "E");
+    screen.TypeJob(kJob);
     ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == kJob; }, kHostMs));
-    auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
-    ASSERT_TRUE(RunUntil(
-        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
-        kPanelMs));
+    ASSERT_TRUE(screen.RunUntilGreen());
 
     // The host answers "not found": its answer is shown, and the field names job 5150 again.
-    Keys(form, tick, "9999E");
+    screen.Keys("9999E");
     ASSERT_TRUE(RunUntil(
         [&] { return !mHostMessages.Reports().empty() && FieldText(form) == kJob; }, kHostMs))
         << "field \"" << FieldText(form) << "\", " << mHostMessages.Reports().size() << " messages";
@@ -553,7 +446,7 @@ TEST_F(HostJobOnPlcSim, TheFieldFollowsTheCurrentJobTheModesStepAndALoadedFrameH
 
     // A number longer than the host can be asked for is refused by name.
     const std::string longNumber(20, '7');
-    Keys(form, tick, longNumber + "E");
+    screen.Keys(longNumber + "E");
     ASSERT_TRUE(RunUntil([&] { return mHostMessages.Reports().size() == 2; }, kHostMs));
     EXPECT_EQ(mHostMessages.Reports()[1].Number, 1015);
     EXPECT_EQ(mHostMessages.Reports()[1].Text, longNumber);
@@ -562,7 +455,7 @@ TEST_F(HostJobOnPlcSim, TheFieldFollowsTheCurrentJobTheModesStepAndALoadedFrameH
     // Clear and Enter: the next mode each time, and nothing asked of the host.
     const size_t asked = mHost->Received().size();
     for (const char* caption : {"Job Number - Internal", "Job Number - Host", "Job Number"}) {
-        Keys(form, tick, "CE");
+        screen.Keys("CE");
         EXPECT_EQ(Caption(form), caption);
     }
     EXPECT_EQ(mHost->Received().size(), asked);
@@ -593,11 +486,8 @@ TEST_F(HostJobOnPlcSim, TheFieldFollowsTheCurrentJobTheModesStepAndALoadedFrameH
     EXPECT_EQ(gJob->GetModel(), "Plastic");
     EXPECT_EQ(gJob->GetRightEye()->GetMaterial(), NSetup::Program().DefaultMaterial);
     EXPECT_EQ(gJob->GetLeftEye()->GetMaterial(), NSetup::Program().DefaultMaterial);
-    EXPECT_TRUE(RunUntil(
-        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
-        kPanelMs))
-        << "a frame with its material can be started";
-    EXPECT_TRUE(panel->isEnabled());
+    EXPECT_TRUE(screen.RunUntilGreen()) << "a frame with its material can be started";
+    EXPECT_TRUE(screen.StartPanel()->isEnabled());
     mContext.SetFrameMerger(nullptr);
 }
 
@@ -610,10 +500,6 @@ TEST_F(HostJobOnPlcSim, ARealRecordIsEdgedAndRecalledInInternalMode) {
     if (record.empty()) {
         GTEST_SKIP() << "the shared reference set is not here";
     }
-    jobtest::FakeEnvironment environment;
-    PrepareEnvironment(environment);
-    ASSERT_FALSE(HasFatalFailure());
-    environment.ready = true;
     constexpr const char* kRealJob = "4247756";
     // The lab's material code (101) is not one of the shipped materials: the record names the
     // shipped CR-39 by its code instead, as a lab's host would.
@@ -624,25 +510,15 @@ TEST_F(HostJobOnPlcSim, ARealRecordIsEdgedAndRecalledInInternalMode) {
     StartHostLink({{kRealJob, served}, {kJob, JobLines(mMaterialHostCode)}});
     ASSERT_FALSE(HasFatalFailure());
 
-    jobtest::RecordingErrors errors;
-    uitest::ScriptedBoxes boxes;
-    TScreenContext context = screentest::ProgramContext();
-    TJobForm form(context, environment);
-    uint32_t tick = GetMilliseconds() + 1000;
-    form.SetTickSource([&tick] { return tick; });
-    FillScreen(form);
-    form.show();
     NSetup& setup = NSetup::Program();
     const int32_t cyclesBefore = setup.CycleTotalCount;
-    TJobScreenRun::TOptions options;
-    DcsHostLink* link = mLink.get();
-    options.jobRequests = link;
-    const std::unique_ptr<TJobScreenRun> made =
-        MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
-    TJobScreenRun& run = *made;
+    Screen screen(*this);
+    TJobForm& form = screen.form;
+    TJobScreenRun& run = *screen.run;
+    const jobtest::RecordingErrors& errors = screen.errors;
+    const uitest::ScriptedBoxes& boxes = screen.boxes;
 
-    form.FocusItem(form.Fields().mJobNumberItem);
-    Keys(form, tick, std::string(kRealJob) + "E");
+    screen.TypeJob(kRealJob);
     ASSERT_TRUE(RunUntil([&] { return std::string(gJob->GetNumber()) == kRealJob; }, kHostMs))
         << errors.codes.size() << " messages";
     const NEdge* edge = gJob->GetRightEye()->GetFinishedLens()->GetEdge();
@@ -656,26 +532,17 @@ TEST_F(HostJobOnPlcSim, ARealRecordIsEdgedAndRecalledInInternalMode) {
     EXPECT_NEAR(edge->GetBoxHeight(), RecordValue(record, "VBOX"), 0.01);
     EXPECT_NEAR(edge->GetPerimeter(), RecordValue(record, "CIRC"), 0.05);
 
-    ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
-                      "ct=\"4.00\" diameter=\"70\"/>")
-                  .find("Error"),
-              std::string::npos);
-    auto* panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
-    ASSERT_TRUE(RunUntil(
-        [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
-        kPanelMs))
-        << errors.codes.size() << " messages, the first "
-        << (errors.codes.empty() ? 0 : errors.codes.front());
-    Touch(panel);
+    ASSERT_TRUE(HoldDemoLens());
+    ASSERT_TRUE(screen.RunUntilGreen()) << errors.codes.size() << " messages, the first "
+                                        << (errors.codes.empty() ? 0 : errors.codes.front());
+    Touch(screen.StartPanel());
     ASSERT_TRUE(RunUntil([&run] { return run.Cycles().IsCycleRunning(); }, kPanelMs))
         << errors.codes.size() << " messages, the first "
         << (errors.codes.empty() ? 0 : errors.codes.front())
         << "; boxes: " << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
     TScreenCycle* cycle = run.Cycles().GetCycle();
     ASSERT_NE(cycle, nullptr);
-    ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
-    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen.RunUntilEnded(*cycle));
     EXPECT_EQ(cycle->GetState(), TScreenCycle::kFinished);
     // The record gives the lens's curves: the cycle probes and cuts without a first probing.
     for (const char* phase : {"Roughing", "Probing", "Finishing"}) {
@@ -707,13 +574,12 @@ TEST_F(HostJobOnPlcSim, ARealRecordIsEdgedAndRecalledInInternalMode) {
     }
 
     // Another job, then the edged one recalled from the previous jobs in internal mode.
-    form.FocusItem(form.Fields().mJobNumberItem);
-    Keys(form, tick, std::string(kJob) + "E");
+    screen.TypeJob(kJob);
     ASSERT_TRUE(RunUntil([] { return std::string(gJob->GetNumber()) == kJob; }, kHostMs));
     const size_t asked = mHost->Received().size();
-    Keys(form, tick, "CE");
+    screen.Keys("CE");
     EXPECT_EQ(Caption(form), "Job Number - Internal");
-    Keys(form, tick, std::string(kRealJob) + "E");
+    screen.Keys(std::string(kRealJob) + "E");
     ASSERT_TRUE(RunUntil([&] { return std::string(gJob->GetNumber()) == kRealJob; }, kHostMs))
         << errors.codes.size() << " messages";
     EXPECT_EQ(mHost->Received().size(), asked) << "the host was not asked";

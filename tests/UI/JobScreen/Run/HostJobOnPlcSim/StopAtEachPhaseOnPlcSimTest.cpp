@@ -29,6 +29,7 @@
 #include "Comm/DCS/DcsHostLink.h"
 #include "Comm/DCSParse/DcsContext.h"
 #include "Comm/Frames/CDatabase.h"
+#include "HostLinkScreenRig.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "JobScreen/Run/ShippedScreenRig.h"
 #include "UI/App/MachineCycles.h"
@@ -54,10 +55,12 @@
 
 namespace stopphases {
 
-// Bounds of the waits, program milliseconds: the job's load, the Start panel, the cycle.
+using jobrunplc::kCycleEndMs;
+using jobrunplc::kPanelMs;
+using jobrunplc::RunUntil;
+
+// The bound of a wait for the job's load, program milliseconds.
 constexpr uint32_t kLoadMs = 120000;
-constexpr uint32_t kPanelMs = 60000;
-constexpr uint32_t kCycleEndMs = 30000000;
 // The polled spindle state follows the PLC's within a few of its polls.
 constexpr uint32_t kSpindleMs = 15000;
 // The PLC's "Spindle is moving while door is open" as the operator is told it, and its
@@ -87,23 +90,14 @@ std::string CaseName(const testing::TestParamInfo<StopCase>& info) {
            (info.param.restart ? "_ThenStart" : "");
 }
 
-bool RunUntil(const std::function<bool()>& done, uint32_t programMs) {
-    return testsupport::EventuallyWithin(
-        [&] {
-            QCoreApplication::processEvents();
-            return done();
-        },
-        programMs);
-}
-
-class StopAtEachPhaseOnPlcSim : public jobrunplc::ShippedScreenRig,
+class StopAtEachPhaseOnPlcSim : public jobrunplc::HostLinkScreenRig,
                                 public testing::WithParamInterface<StopCase> {
 protected:
     // A stop lands in the phase's program only while it runs: the machine's program time.
     double NcTimeFactor() const override { return 1.0; }
 
     void SetUp() override {
-        ShippedScreenRig::SetUp();
+        HostLinkScreenRig::SetUp();
         if (HasFatalFailure()) {
             return;
         }
@@ -134,7 +128,7 @@ protected:
         mLink.reset();
         mContext.SetFrameMerger(nullptr);
         mFrames.reset();
-        ShippedScreenRig::TearDown();
+        HostLinkScreenRig::TearDown();
     }
 
     // The phase the cycle executes (its last "Executing" line), read on from where the last look
@@ -168,23 +162,17 @@ protected:
 
     // After the stop, Start touched again on the lens the stop left in the chuck: the recut's
     // first cutting phase is the finishing, and no polishing runs before it.
-    void StartAgainFinishesFirst(jobtest::FakeEnvironment& environment, TJobForm& form,
-                                 QPushButton* panel, TJobScreenRun& run) {
-        ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" back-radius=\"176.67\" "
-                          "ct=\"4.00\" diameter=\"70\"/>")
-                      .find("Error"),
-                  std::string::npos);
+    void StartAgainFinishesFirst(TJobForm& form, QPushButton* panel, TJobScreenRun& run) {
+        ASSERT_TRUE(HoldDemoLens());
         ASSERT_TRUE(gJob->GetRightEye()->IsRecut());
         // The screen's environment is the rig's, which does not follow the machine's lock: the
         // panel is shown the lock the stopped cycle held and let go, as the machine's would show
         // it.
-        environment.locked = true;
+        mEnvironment.locked = true;
         form.Panel().StartStopButtonTimerTimer();
-        environment.locked = false;
+        mEnvironment.locked = false;
         form.Panel().StartStopButtonTimerTimer();
-        ASSERT_TRUE(RunUntil(
-            [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
-            kPanelMs));
+        ASSERT_TRUE(mScreen->RunUntilGreen());
         const size_t againFrom = CycleLog().size();
         const size_t uiFrom = mLog.Read(NLogCategory::Ui).size();
         panel->click();
@@ -202,52 +190,26 @@ protected:
         EXPECT_EQ(again.substr(0, finishing).find("polishing"), std::string::npos) << again;
         ASSERT_TRUE(run.Cycles().IsCycleRunning());
         panel->click();
-        ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
-        ASSERT_TRUE(run.Cycles().GetCycle()->WaitForEnd(kCycleEndMs));
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(mScreen->RunUntilEnded(*run.Cycles().GetCycle()));
     }
 
     // The job screen on the rig's machine, the job typed by its number, polishing ticked for a
     // polishing phase, Start touched: the cycle runs.
-    struct Screen {
-        jobtest::FakeEnvironment environment;
-        jobtest::RecordingErrors errors;
-        uitest::ScriptedBoxes boxes;
-        TScreenContext context = screentest::ProgramContext();
-        std::unique_ptr<TJobForm> form;
-        std::unique_ptr<TJobScreenRun> run;
-        uint32_t tick = 0;
+    struct StartedScreen : Screen {
+        using Screen::Screen;
         QPushButton* panel = nullptr;
         QPushButton* pause = nullptr;
         size_t cycleFrom = 0;
     };
 
     void StartCycle(const char* job, const char* phase) {
-        mScreen = std::make_unique<Screen>();
-        Screen& screen = *mScreen;
-        PrepareEnvironment(screen.environment);
-        ASSERT_FALSE(HasFatalFailure());
-        screen.environment.ready = true;
-        screen.form = std::make_unique<TJobForm>(screen.context, screen.environment);
-        TJobForm& form = *screen.form;
-        uint32_t& tick = screen.tick;
-        tick = GetMilliseconds() + 1000;
-        form.SetTickSource([&tick] { return tick; });
-        FillScreen(form);
-        form.show();
-        TJobScreenRun::TOptions options;
-        DcsHostLink* link = mLink.get();
-        options.jobRequests = link;
-        screen.run = MakeMachineJobScreenRun(form, mContext, *mMachine, std::move(options));
+        mScreen = std::make_unique<StartedScreen>(*this);
+        StartedScreen& screen = *mScreen;
+        TJobForm& form = screen.form;
         TJobScreenRun& run = *screen.run;
 
         // The job by its number, polishing ticked; plcsim holds the demo lens.
-        form.FocusItem(form.Fields().mJobNumberItem);
-        for (char key : std::string(job) + "E") {
-            form.KeypadKey(key == 'E' ? NKeyCode::Enter : static_cast<uint16_t>(key));
-            tick += 500;
-            form.KeypressTimerTimer();
-        }
+        screen.TypeJob(job);
         ASSERT_TRUE(RunUntil([job] { return std::string(gJob->GetNumber()) == job; }, kLoadMs))
             << "errors reported: " << screen.errors.codes.size();
         auto* polish = qobject_cast<QCheckBox*>(form.FindControl("PolishCheckBox"));
@@ -260,20 +222,15 @@ protected:
             ASSERT_TRUE(polish->isChecked());
             ASSERT_TRUE(gJob->GetRightEye()->GetFinishedLens()->GetEdge()->IsPolish());
         }
-        ASSERT_EQ(Control("<Workpiece kind=\"lens\" front-radius=\"132.50\" "
-                          "back-radius=\"176.67\" ct=\"4.00\" diameter=\"70\"/>")
-                      .find("Error"),
-                  std::string::npos);
+        ASSERT_TRUE(HoldDemoLens());
 
-        screen.panel = qobject_cast<QPushButton*>(form.FindControl("StartStopPanel"));
+        screen.panel = screen.StartPanel();
         screen.pause = qobject_cast<QPushButton*>(form.FindControl("PauseButton"));
         ASSERT_NE(screen.panel, nullptr);
         ASSERT_NE(screen.pause, nullptr);
         const jobtest::RecordingErrors& errors = screen.errors;
         const uitest::ScriptedBoxes& boxes = screen.boxes;
-        ASSERT_TRUE(RunUntil(
-            [&form] { return form.Panel().GetPanelState() == TStartStopPanel::TPanelState::Green; },
-            kPanelMs))
+        ASSERT_TRUE(screen.RunUntilGreen())
             << "job valid " << gJob->IsValid() << ", panel "
             << static_cast<int>(form.Panel().GetPanelState()) << ", errors " << errors.codes.size()
             << " " << (errors.codes.empty() ? 0 : errors.codes.front()) << ", boxes "
@@ -287,13 +244,23 @@ protected:
         ASSERT_NE(run.Cycles().GetCycle(), nullptr);
     }
 
-    std::unique_ptr<Screen> mScreen;
+    // The case's cycle started, and on into the case's phase: its program runs.
+    void StartCycleIntoItsPhase(const StopCase& c) {
+        StartCycle(c.job, c.phase);
+        ASSERT_FALSE(HasFatalFailure());
+        TJobScreenRun& run = *mScreen->run;
+        const std::string phase = c.phase;
+        ASSERT_TRUE(RunUntil(
+            [&] { return PhaseProgramRuns(phase) || !run.Cycles().IsCycleRunning(); }, kCycleEndMs))
+            << phase;
+        ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the cycle ended before its " << phase;
+    }
+
+    std::unique_ptr<StartedScreen> mScreen;
 
     size_t mCycleRead = 0;
     std::string mExecuted;
-    DcsContext mContext;
     std::unique_ptr<CDatabase> mFrames;
-    std::unique_ptr<DcsHostLink> mLink;
 };
 
 TEST_P(StopAtEachPhaseOnPlcSim, TheStoppedCycleEndsWithTheSpindleStandingAndTheMachineReady) {
@@ -341,9 +308,7 @@ TEST_P(StopAtEachPhaseOnPlcSim, TheStoppedCycleEndsWithTheSpindleStandingAndTheM
     ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the cycle ended before its " << phase << "\n"
                                                << CycleLog().substr(cycleFrom);
     panel->click();
-    ASSERT_TRUE(RunUntil([&run] { return !run.Cycles().IsCycleRunning(); }, kCycleEndMs));
-    ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(mScreen->RunUntilEnded(*cycle));
 
     // The spindle stands and the machine is unlocked; ready at once or after one Reset.
     const bool standing =
@@ -368,7 +333,7 @@ TEST_P(StopAtEachPhaseOnPlcSim, TheStoppedCycleEndsWithTheSpindleStandingAndTheM
                 c.phase, c.pause ? "after a pause" : "no pause", standing ? "stopped" : "TURNING",
                 static_cast<int>(machineError), resets);
     if (c.restart) {
-        StartAgainFinishesFirst(mScreen->environment, *mScreen->form, panel, run);
+        StartAgainFinishesFirst(mScreen->form, panel, run);
     }
 }
 
@@ -475,15 +440,10 @@ using ShutdownRequestAtEachPhaseOnPlcSim = StopAtEachPhaseOnPlcSim;
 TEST_P(ShutdownRequestAtEachPhaseOnPlcSim, StopsTheCycleAndOpensTheDoorOnlyOnceTheSpindleStands) {
     ASSERT_FALSE(HasFatalFailure());
     const StopCase& c = GetParam();
-    StartCycle(c.job, c.phase);
+    StartCycleIntoItsPhase(c);
     ASSERT_FALSE(HasFatalFailure());
     TJobScreenRun& run = *mScreen->run;
-    TJobForm& form = *mScreen->form;
-    const std::string phase = c.phase;
-    ASSERT_TRUE(RunUntil([&] { return PhaseProgramRuns(phase) || !run.Cycles().IsCycleRunning(); },
-                         kCycleEndMs))
-        << phase;
-    ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the cycle ended before its " << phase;
+    TJobForm& form = mScreen->form;
 
     RigShutdownActions actions(mMachine.get());
     TBusyBoxScreen busyBox(nullptr);
@@ -513,12 +473,14 @@ TEST_P(ShutdownRequestAtEachPhaseOnPlcSim, StopsTheCycleAndOpensTheDoorOnlyOnceT
                 c.phase, watch.Crossings(), watch.Looks());
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoJobs, ShutdownRequestAtEachPhaseOnPlcSim,
-                         testing::Values(StopCase{"0101", "Probing", false},
-                                         StopCase{"0101", "Roughing", false},
-                                         StopCase{"0101", "Finishing", false},
-                                         StopCase{"0101", "Dry polishing", false},
-                                         StopCase{"0102", "Drilling", false}),
+// A phase of each kind the demo jobs run after their start, a stop landing in it without a
+// pause.
+const auto kOnePhaseOfEachKind =
+    testing::Values(StopCase{"0101", "Probing", false}, StopCase{"0101", "Roughing", false},
+                    StopCase{"0101", "Finishing", false}, StopCase{"0101", "Dry polishing", false},
+                    StopCase{"0102", "Drilling", false});
+
+INSTANTIATE_TEST_SUITE_P(DemoJobs, ShutdownRequestAtEachPhaseOnPlcSim, kOnePhaseOfEachKind,
                          CaseName);
 
 // The front door pulled open by hand while the phase's program runs (plcsim's interlock stops
@@ -531,17 +493,12 @@ TEST_P(DoorOpenedByHandAtEachPhaseOnPlcSim,
        TheCycleEndsInThePlcErrorAndOneResetMakesTheMachineReady) {
     ASSERT_FALSE(HasFatalFailure());
     const StopCase& c = GetParam();
-    StartCycle(c.job, c.phase);
+    StartCycleIntoItsPhase(c);
     ASSERT_FALSE(HasFatalFailure());
     TJobScreenRun& run = *mScreen->run;
     TScreenCycle* cycle = run.Cycles().GetCycle();
     auto* edging = dynamic_cast<TEdgingScreenCycle*>(cycle);
     ASSERT_NE(edging, nullptr);
-    const std::string phase = c.phase;
-    ASSERT_TRUE(RunUntil([&] { return PhaseProgramRuns(phase) || !run.Cycles().IsCycleRunning(); },
-                         kCycleEndMs))
-        << phase;
-    ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the cycle ended before its " << phase;
     const size_t sysFrom = SysLog().size();
     ASSERT_EQ(Control("<Fault kind=\"opened-by-hand\" part=\"door\"/>"), "<Ok/>");
     ASSERT_TRUE(cycle->WaitForEnd(kCycleEndMs));
@@ -569,12 +526,7 @@ TEST_P(DoorOpenedByHandAtEachPhaseOnPlcSim,
                 static_cast<int>(cycleError));
 }
 
-INSTANTIATE_TEST_SUITE_P(DemoJobs, DoorOpenedByHandAtEachPhaseOnPlcSim,
-                         testing::Values(StopCase{"0101", "Probing", false},
-                                         StopCase{"0101", "Roughing", false},
-                                         StopCase{"0101", "Finishing", false},
-                                         StopCase{"0101", "Dry polishing", false},
-                                         StopCase{"0102", "Drilling", false}),
+INSTANTIATE_TEST_SUITE_P(DemoJobs, DoorOpenedByHandAtEachPhaseOnPlcSim, kOnePhaseOfEachKind,
                          CaseName);
 
 // The E-stop pressed while the phase's program runs, then released: the cycle ends, the spindle
@@ -585,15 +537,11 @@ using EStopAtEachPhaseOnPlcSim = StopAtEachPhaseOnPlcSim;
 TEST_P(EStopAtEachPhaseOnPlcSim, ReleaseThenResetMakesTheMachineReady) {
     ASSERT_FALSE(HasFatalFailure());
     const StopCase& c = GetParam();
-    StartCycle(c.job, c.phase);
+    StartCycleIntoItsPhase(c);
     ASSERT_FALSE(HasFatalFailure());
     TJobScreenRun& run = *mScreen->run;
     TScreenCycle* cycle = run.Cycles().GetCycle();
     const std::string phase = c.phase;
-    ASSERT_TRUE(RunUntil([&] { return PhaseProgramRuns(phase) || !run.Cycles().IsCycleRunning(); },
-                         kCycleEndMs))
-        << phase;
-    ASSERT_TRUE(run.Cycles().IsCycleRunning()) << "the cycle ended before its " << phase;
     if (phase.find("robing") != std::string::npos) {
         // The E-stop comes while the tips rest on the lens.
         ASSERT_TRUE(RunUntil(
