@@ -311,10 +311,13 @@ int RunMainScreens(TProgramObjects& program, TSplashForm& splash, const std::str
     main->activateWindow();
     NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
     const int status = QApplication::exec();
-    // No box is shown any more: one the hardware monitor's thread still waits for (an error the
-    // shutdown's machine stop caused) or asks for later is answered at once, and the monitor's
-    // thread ends.
+    // No box is shown any more, the program's nor the screens': one the hardware monitor's
+    // thread still waits for (an error the shutdown's machine stop caused) or asks for later is
+    // answered at once, and the monitor's thread ends.
     messages.Close();
+    if (auto* screenBoxes = dynamic_cast<TQtMessageService*>(&NUiMessages::Service())) {
+        screenBoxes->Close();
+    }
     if (monitor != nullptr) {
         monitor->SetProbeCalibrationDue(nullptr);
     }
