@@ -100,7 +100,8 @@ void NHardwareMonitor::SetNotifyForm(TPoster poster) {
 }
 
 void NHardwareMonitor::AttachCycle(NCycle* cycle) {
-    DetachCycle();
+    std::lock_guard<std::mutex> watch(mWatchLock);
+    DetachCycleWatched();
     mEStopInCycle.store(false);
     std::lock_guard<std::mutex> lock(mTargetLock);
     mCycle = cycle;
@@ -110,6 +111,30 @@ void NHardwareMonitor::AttachCycle(NCycle* cycle) {
 }
 
 void NHardwareMonitor::DetachCycle() {
+    std::lock_guard<std::mutex> watch(mWatchLock);
+    DetachCycleWatched();
+}
+
+bool NHardwareMonitor::WatchedCycleRuns() const {
+    std::lock_guard<std::mutex> lock(mTargetLock);
+    return mCycle != nullptr && mCycle->IsRunning();
+}
+
+void NHardwareMonitor::StopWatchedCycle() {
+    std::lock_guard<std::mutex> watch(mWatchLock);
+    NCycle* cycle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mTargetLock);
+        cycle = mCycle != nullptr && mCycle->IsRunning() ? mCycle : nullptr;
+    }
+    // Outside the target lock: the stop may notify, and the notification takes it.
+    if (cycle != nullptr) {
+        NLog::Write(mLog, NLogCategory::Ui, 2, "The running machine action is stopped");
+        cycle->Stop();
+    }
+}
+
+void NHardwareMonitor::DetachCycleWatched() {
     NCycle* cycle = nullptr;
     {
         std::lock_guard<std::mutex> lock(mTargetLock);

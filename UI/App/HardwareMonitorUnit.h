@@ -59,6 +59,13 @@ public:
     // Lets the watched cycle go; once this returns the monitor reads nothing of it, so the
     // caller may delete it.
     void DetachCycle();
+    // Whether the watched cycle's thread still runs: every machine action a screen or dialog
+    // runs (the job screen's cycles, a calibration, a maintenance or tool cycle, a warm-up, a
+    // machine test) is watched while it runs.
+    bool WatchedCycleRuns() const;
+    // Stops the watched cycle when it still runs, as its screen's Cancel or Stop stops it; the
+    // cycle is not let go meanwhile (a DetachCycle on another thread waits for the stop).
+    void StopWatchedCycle();
     // Called when the probe settings were reset and the probe needs its calibration.
     void SetProbeCalibrationDue(std::function<void()> due);
     // The spindle's tool was recorded unknown by a restore: the box of the machine's "unknown
@@ -104,12 +111,17 @@ private:
     void ProbeQuestion();
     void Post(int32_t machineError, int32_t cycleError);
     TCycleView ViewCycle() const;
+    void DetachCycleWatched();
 
     NMachine& mMachine;
     NErrorHandler& mErrors;
     NLogSource mLog{"HardwareMonitor"};
     std::atomic<bool> mToolForgottenByRestore{false};
 
+    // held by AttachCycle, DetachCycle and a stop of the watched cycle, over the whole of each,
+    // so that a cycle being stopped is not let go (and deleted) under the stop; never taken
+    // on a notifying thread
+    mutable std::mutex mWatchLock;
     // guards mCycle, mPoster, mProbeDue; held while the monitor reads the watched cycle, so
     // DetachCycle waits for such a read to end
     mutable std::mutex mTargetLock;

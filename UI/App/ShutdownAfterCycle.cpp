@@ -1,11 +1,40 @@
 #include "UI/App/ShutdownAfterCycle.h"
 
+#include "UI/App/HardwareMonitorUnit.h"
+#include "UI/JobScreen/JobMessages.h"
+#include "UI/JobScreen/JobScreen.h"
 #include "src/utils/core/NClock.h"
+
+namespace {
+
+bool JobCycleRuns(TJobForm* form) {
+    return form != nullptr && form->GetSlots().cycleStillRuns && form->GetSlots().cycleStillRuns();
+}
+
+}  // namespace
 
 TShutdownAfterCycle::TShutdownAfterCycle(TSteps steps, QObject* parent)
     : QObject(parent), mSteps(std::move(steps)) {
     mTimer.setInterval(kLookMs);
     QObject::connect(&mTimer, &QTimer::timeout, this, [this] { Look(); });
+}
+
+TShutdownAfterCycle::TSteps TShutdownAfterCycle::ProgramSteps(TJobForm* form,
+                                                              NHardwareMonitor* monitor,
+                                                              std::function<void()> shutDown) {
+    TSteps steps;
+    steps.cycleRuns = [form, monitor] {
+        return JobCycleRuns(form) || (monitor != nullptr && monitor->WatchedCycleRuns());
+    };
+    steps.stopCycle = [form, monitor] {
+        if (JobCycleRuns(form)) {
+            PostJobMessage(form, NJobMessage::StopCycle);
+        } else if (monitor != nullptr) {
+            monitor->StopWatchedCycle();
+        }
+    };
+    steps.shutDown = std::move(shutDown);
+    return steps;
 }
 
 void TShutdownAfterCycle::Request() {

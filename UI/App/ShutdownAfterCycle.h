@@ -4,6 +4,8 @@
 // stop), and the shutdown (whose machine stop opens the front door) runs only once the cycle has
 // ended, or once it has not ended within its limit (the machine's stop then stops the motion and
 // the spindle before it opens the door). Without a running cycle the shutdown runs at once.
+// The program's cycles are the job screen's and every other machine action (a calibration, a
+// maintenance or tool cycle, a warm-up), each stopped as its own screen stops it.
 // Everything runs on the GUI thread: the wait is a timer, so the screen sees the cycle's end as
 // it always does.
 
@@ -13,6 +15,9 @@
 #include <functional>
 
 #include "src/utils/core/NLog.h"
+
+class NHardwareMonitor;
+class TJobForm;
 
 class TShutdownAfterCycle : public QObject {
 public:
@@ -29,6 +34,12 @@ public:
     static constexpr int kLookMs = 50;
 
     explicit TShutdownAfterCycle(TSteps steps, QObject* parent = nullptr);
+
+    // The program's steps: the job screen's cycle (`form`, may be null) stopped as its Stop
+    // button stops it; otherwise the machine action the hardware monitor watches (`monitor`,
+    // may be null) stopped as its screen's Cancel stops it. Both must outlive the steps.
+    static TSteps ProgramSteps(TJobForm* form, NHardwareMonitor* monitor,
+                               std::function<void()> shutDown);
 
     // Acted on once; later requests are ignored.
     void Request();

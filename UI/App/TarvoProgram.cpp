@@ -269,21 +269,17 @@ int RunMainScreens(TProgramObjects& program, TSplashForm& splash, const std::str
     }
     // The splash screen stays until the job screen's first activation has asked to home the
     // carriages.
-    // A shutdown asked for while the job screen's cycle runs stops that cycle first and shuts
-    // down once it has ended: the shutdown's machine stop opens the front door.
-    TJobForm* const form = jobForm;
-    const auto cycleRuns = [form] {
-        return form->GetSlots().cycleStillRuns && form->GetSlots().cycleStillRuns();
-    };
-    const auto stopCycle = [form] { PostJobMessage(form, NJobMessage::StopCycle); };
-    TShutdownAfterCycle shutdownMessage(
-        {cycleRuns, stopCycle, [&forms] { forms.GetShutdownForm()->ShutDownClick(); }});
-    TShutdownAfterCycle shutdownRequest({cycleRuns, stopCycle, [&forms, machine] {
-                                             if (!machine->IsOffline()) {
-                                                 forms.GetShutdownForm()->ShutDownClick();
-                                             }
-                                             QCoreApplication::exit(0);
-                                         }});
+    // A shutdown asked for while the job screen's cycle or another machine action runs stops it
+    // first and shuts down once it has ended: the shutdown's machine stop opens the front door.
+    TShutdownAfterCycle shutdownMessage(TShutdownAfterCycle::ProgramSteps(
+        jobForm, monitor, [&forms] { forms.GetShutdownForm()->ShutDownClick(); }));
+    TShutdownAfterCycle shutdownRequest(
+        TShutdownAfterCycle::ProgramSteps(jobForm, monitor, [&forms, machine] {
+            if (!machine->IsOffline()) {
+                forms.GetShutdownForm()->ShutDownClick();
+            }
+            QCoreApplication::exit(0);
+        }));
     BindJobScreenToMachine(
         *jobForm, machine, forms.GetBusyBox(),
         {[&splash] { return splash.isVisible(); }, [&splash] { splash.hide(); },
@@ -315,6 +311,13 @@ int RunMainScreens(TProgramObjects& program, TSplashForm& splash, const std::str
     main->activateWindow();
     NLog::Write(kProgramLog, NLogCategory::Init, 3, "Main screen shown");
     const int status = QApplication::exec();
+    // No box is shown any more, the program's nor the screens': one the hardware monitor's
+    // thread still waits for (an error the shutdown's machine stop caused) or asks for later is
+    // answered at once, and the monitor's thread ends.
+    messages.Close();
+    if (auto* screenBoxes = dynamic_cast<TQtMessageService*>(&NUiMessages::Service())) {
+        screenBoxes->Close();
+    }
     if (monitor != nullptr) {
         monitor->SetProbeCalibrationDue(nullptr);
     }

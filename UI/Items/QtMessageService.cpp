@@ -40,19 +40,26 @@ TQtMessageService::TQtMessageService() : mWake(::eventfd(0, EFD_CLOEXEC | EFD_NO
 }
 
 TQtMessageService::~TQtMessageService() {
+    Close();
+    mWatcher.reset();
+    if (mWake >= 0) {
+        ::close(mWake);
+    }
+}
+
+void TQtMessageService::Close() {
     {
         std::lock_guard<std::mutex> guard(mLock);
+        mClosed = true;
         for (Request* r : mWaiting) {
+            NLog::Write(MessageLog(), NLogCategory::Ui, 2, "Not shown, the screen is gone: \"%s\"",
+                        r->caption.c_str());
             r->answer = NScriptedMessageService::FirstButtonAnswer(r->flags);
             r->done = true;
         }
         mWaiting.clear();
     }
     mAnswered.notify_all();
-    mWatcher.reset();
-    if (mWake >= 0) {
-        ::close(mWake);
-    }
 }
 
 bool TQtMessageService::IsDisplayThread() const {
@@ -65,6 +72,14 @@ int TQtMessageService::Show(const std::string& caption, const std::string& text,
                     caption.c_str(), text.c_str());
         return NScriptedMessageService::FirstButtonAnswer(flags);
     }
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        if (mClosed) {
+            NLog::Write(MessageLog(), NLogCategory::Ui, 2,
+                        "Not shown, the screen is gone: \"%s\": %s", caption.c_str(), text.c_str());
+            return NScriptedMessageService::FirstButtonAnswer(flags);
+        }
+    }
     if (OnGuiThread()) {
         return ShowBox(caption, text, flags);
     }
@@ -75,6 +90,9 @@ int TQtMessageService::Show(const std::string& caption, const std::string& text,
     }
     Request request{caption, text, flags, 0, false};
     std::unique_lock<std::mutex> lock(mLock);
+    if (mClosed) {
+        return NScriptedMessageService::FirstButtonAnswer(flags);
+    }
     mWaiting.push_back(&request);
     const uint64_t one = 1;
     if (::write(mWake, &one, sizeof one) != sizeof one) {

@@ -28,6 +28,10 @@ public:
 
     int Show(const std::string& caption, const std::string& text, uint32_t flags) override;
     bool IsDisplayThread() const override;
+    // The screen's loop has ended: the boxes still waiting for it, and every box asked for
+    // from now on, on any thread, are answered with their first button (and logged), so no
+    // thread waits for a box nobody can show any more.
+    void Close();
 
     // Shows one box modally on the calling (GUI) thread and answers the button pressed.
     static int ShowBox(const std::string& caption, const std::string& text, uint32_t flags);
@@ -43,8 +47,9 @@ private:
     // Shows every waiting request; runs on the GUI thread.
     void ShowWaiting();
 
-    // guards mWaiting and the answer and done flag of every request in it
+    // guards mWaiting, mClosed and the answer and done flag of every request in it
     std::mutex mLock;
+    bool mClosed = false;
     std::condition_variable mAnswered;
     std::deque<Request*> mWaiting;
     // The event counter the asking threads bump and the GUI thread watches.

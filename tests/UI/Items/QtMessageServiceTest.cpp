@@ -69,6 +69,36 @@ private slots:
         QCOMPARE(person.icons, std::vector<QMessageBox::Icon>{QMessageBox::Question});
     }
 
+    // The screen's loop has ended (nothing serves the service's events any more): a worker's
+    // box waiting for it, and every box asked for later, on any thread, is answered with its
+    // first button and shown to nobody, so the worker's thread can be ended.
+    void BoxesOnceTheScreensLoopHasEndedAreAnsweredWithTheirFirstButton() {
+        TQtMessageService service;
+        std::atomic<int> waiting{0};
+        std::atomic<bool> asked{false};
+        std::thread worker([&] {
+            asked = true;
+            waiting = service.Show("Error", "Part is not ready state.",
+                                   NMessageBox::kOkCancel | NMessageBox::kIconError);
+        });
+        // No event is served from here on: the box is never shown.
+        while (!asked.load()) {
+            std::this_thread::yield();
+        }
+        service.Close();
+        worker.join();
+        QCOMPARE(waiting.load(), NMessageBox::kAnswerOk);
+        std::atomic<int> later{0};
+        std::thread another([&] { later = service.Show("Error", "Later.", NMessageBox::kYesNo); });
+        another.join();
+        QCOMPARE(later.load(), NMessageBox::kAnswerYes);
+        Operator person(QMessageBox::Cancel);
+        QCOMPARE(service.Show("Error", "On the GUI thread.", NMessageBox::kOkCancel),
+                 NMessageBox::kAnswerOk);
+        QCoreApplication::processEvents();
+        QVERIFY(person.captions.isEmpty());
+    }
+
     void BoxAskedForOnTheGuiThreadIsShownAtOnce() {
         TQtMessageService service;
         Operator person(QMessageBox::Cancel);

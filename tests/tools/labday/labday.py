@@ -385,7 +385,8 @@ class LabDay:
         clear = self.widget(main, "KeyClear")
         if clear is not None:
             self.touch(main, clear)
-        taken = self.enter_digits(main, job, by_keypad)
+        held = not by_keypad and self.keypad_greyed(main)
+        taken = self.enter_digits(main, job, by_keypad) and not held
         during = self.cycle_running()
         if job in KNOWN_JOBS and not during and taken:
             # A known job loads from the jobs folder: the field shows it once the job is
@@ -398,6 +399,16 @@ class LabDay:
             self.last_typed_job = job
         return (f"job {job} by {'keypad' if by_keypad else 'keyboard'}"
                 f"{' during a cycle' if during else ''}{'' if taken else ' (keypad greyed)'}")
+
+    def keypad_greyed(self, window):
+        """Whether the window's keypad is greyed now: the job screen greys it while a cycle
+        holds the job (a stopped cycle too, until it has ended, while the Start panel already
+        reads Start), and drops the keyboard's keys as well meanwhile."""
+        self.read_map(fresh=True)
+        window = next((w for w in self.windows() if w.get("title") == window.get("title")),
+                      window)
+        key = self.widget(window, "Key0")
+        return key is not None and not key.get("enabled")
 
     def step_start(self):
         main, start = self.job_screen_control("StartStopPanel")

@@ -3,7 +3,8 @@
 // shown until the machine is ready; Cancel leaves it unhomed. The screen's environment answers
 // from the machine: online, its probe points, the spindle's tool, the Start panel's readiness.
 // The companions the program adds beside the screen on a machine with a link: no simulator, and
-// the screen's warm-up slot runs the machine's warm-up cycle on the mill, which Cancel stops.
+// the screen's warm-up slot runs the machine's warm-up cycle on the mill, which Cancel stops,
+// and which a shutdown request taken while the spindle turns stops before the machine's stop.
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,17 @@
 #include <QDialog>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "UI/App/HardwareMonitorUnit.h"
 #include "UI/App/JobMachineEnvironment.h"
 #include "UI/App/JobScreenCompanions.h"
 #include "UI/App/JobScreenMachine.h"
+#include "UI/App/MachineShutdownActions.h"
+#include "UI/App/ShutdownAfterCycle.h"
 #include "UI/Dialogs/WarmupForm.h"
 #include "UI/Items/Languageunit.h"
 #include "UI/Items/QtMessageService.h"
@@ -26,11 +31,14 @@
 #include "UI/Settings/Setup.h"
 #include "UI/Shell/Busyboxform.h"
 #include "UI/Shell/FormTimer.h"
+#include "UI/Shell/Shutdownunit.h"
+#include "errors/NErrorHandler.h"
 #include "machine/model/MachineRig.h"
 #include "src/cycles/NWarmUpCycle.h"
 #include "src/job/NJob.h"
 #include "src/machine/NAxis.h"
 #include "src/machine/parts/NProbingSystem.h"
+#include "src/machine/parts/NSpindle.h"
 #include "src/machine/parts/NStartButton.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfTools.h"
@@ -220,6 +228,95 @@ TEST_F(JobScreenAtPlc, TheWarmupFromTheScreenSpinsTheSpindleAndCancelStopsIt) {
     EXPECT_EQ(NSetup::Program().LastWarmup, mForm->Activation().Today());
     EXPECT_TRUE(Eventually([this] { return mMachine->GetState() == NPart::PART_READY; }))
         << "state " << mMachine->GetState() << ", error " << mMachine->GetErrorCode();
+}
+
+// The program's shutdown without its end: the controller is not shut down and nothing powers
+// off, so the rig's plcsim stays to be looked at.
+class RigShutdownActions : public TMachineShutdownActions {
+public:
+    explicit RigShutdownActions(NMachine* machine)
+        : TMachineShutdownActions(machine, std::filesystem::current_path().string(), false, {}) {}
+    void ShutDownControl() override {}
+};
+
+// The shutdown request taken while the warm-up spins the spindle (the hardware monitor watching
+// the warm-up's cycle, as the program has it): the warm-up is stopped first and has ended, its
+// spindle standing, when the shutdown stops the machine.
+TEST_F(JobScreenAtPlc, AShutdownRequestDuringTheWarmupStopsItBeforeTheMachinesStop) {
+    ActivateAtStartUp(NMessageBox::kAnswerOk);
+    ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+    NTool* mill = tools->FindTool(NToolType::Mill, 8);
+    ASSERT_NE(mill, nullptr) << "the catalogue has no mill";
+    if (mill->GetPosition() <= 0) {
+        ASSERT_EQ(tools->GetToolAtPosition(2), nullptr);
+        mill->mPosition.SetValue(2);
+    }
+    NScriptedMessageService monitorBoxes;
+    NErrorHandler errors("logs/error.log", monitorBoxes);
+    NHardwareMonitor monitor(*mMachine, errors);
+    monitor.Resume();
+    TCompanionParts parts;
+    parts.machine = mMachine.get();
+    parts.monitor = &monitor;
+    TProgramJobCompanions companions(*mForm, parts, nullptr, nullptr);
+    TJobScreenSlots& screenSlots = mForm->GetSlots();
+    ASSERT_TRUE(screenSlots.showWarmup);
+
+    RigShutdownActions actions(mMachine.get());
+    TBusyBoxScreen busyBox(nullptr);
+    TShutdownForm shutdownForm(actions, &busyBox, nullptr);
+    bool warmupRanAtShutdown = true;
+    bool spindleOffAtShutdown = false;
+    TShutdownAfterCycle request(TShutdownAfterCycle::ProgramSteps(mForm.get(), &monitor, [&] {
+        warmupRanAtShutdown = monitor.WatchedCycleRuns();
+        spindleOffAtShutdown = mMachine->GetSpindle()->IsOff();
+        shutdownForm.ShutDownClick();
+        // The program's end ends the dialog's loop.
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    }));
+    // Once the spindle turns, the request is taken in the dialog's loop; a generous bound in
+    // program time rejects the dialog instead.
+    bool spun = false;
+    bool boundRanOut = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* warmup = dynamic_cast<TWarmupForm*>(QApplication::activeModalWidget());
+        if (warmup == nullptr || spun || warmup->GetCycle() == nullptr ||
+            warmup->GetCycle()->GetCurrentSpeed() <= 0) {
+            return;
+        }
+        spun = true;
+        request.Request();
+    });
+    NShell::TFormTimer bound(nullptr, 900000);
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        boundRanOut = true;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    poll.start();
+    bound.Start();
+    screenSlots.showWarmup(1);
+    bound.stop();
+    poll.stop();
+
+    EXPECT_FALSE(boundRanOut) << "the warm-up dialog was still up when the bound ran out";
+    ASSERT_TRUE(spun) << "the spindle never turned";
+    ASSERT_TRUE(Eventually([&request] {
+        QCoreApplication::processEvents();
+        return request.IsDone();
+    }));
+    EXPECT_FALSE(warmupRanAtShutdown) << "the machine was stopped under the warm-up";
+    EXPECT_TRUE(spindleOffAtShutdown) << "the spindle still turned when the machine was stopped";
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_STOPPED);
+    EXPECT_TRUE(mMachine->GetSpindle()->IsOff());
+    monitor.SetNotifyForm(nullptr);
 }
 
 }  // namespace

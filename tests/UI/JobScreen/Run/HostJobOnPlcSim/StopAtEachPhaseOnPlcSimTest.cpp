@@ -448,10 +448,8 @@ TEST_P(ShutdownRequestAtEachPhaseOnPlcSim, StopsTheCycleAndOpensTheDoorOnlyOnceT
     RigShutdownActions actions(mMachine.get());
     TBusyBoxScreen busyBox(nullptr);
     TShutdownForm shutdownForm(actions, &busyBox, nullptr);
-    TShutdownAfterCycle request(
-        {[&form] { return form.GetSlots().cycleStillRuns && form.GetSlots().cycleStillRuns(); },
-         [&form] { PostJobMessage(&form, NJobMessage::StopCycle); },
-         [&shutdownForm] { shutdownForm.ShutDownClick(); }});
+    TShutdownAfterCycle request(TShutdownAfterCycle::ProgramSteps(
+        &form, nullptr, [&shutdownForm] { shutdownForm.ShutDownClick(); }));
     const size_t sysFrom = SysLog().size();
     DoorUnderSpindleWatch watch(mPlc->ControlPort());
     ASSERT_TRUE(RunUntil([&watch] { return watch.Looks() > 0; }, kPanelMs));
