@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,53 @@ protected:
         return captions;
     }
 
+    // A mill in the second holder, unless the catalogue has one in place: the warm-up spins it.
+    void MillInTheSecondHolder() {
+        NListOfTools* tools = mMachine->GetToolStore()->GetTools();
+        NTool* mill = tools->FindTool(NToolType::Mill, 8);
+        ASSERT_NE(mill, nullptr) << "the catalogue has no mill";
+        if (mill->GetPosition() <= 0) {
+            ASSERT_EQ(tools->GetToolAtPosition(2), nullptr);
+            mill->mPosition.SetValue(2);
+        }
+    }
+
+    struct TWarmupRun {
+        bool spun = false;
+        bool boundRanOut = false;
+    };
+    // The screen's warm-up dialog shown; `onSpun` runs in its loop once the spindle turns. A
+    // generous bound in program time rejects the dialog should it never close.
+    TWarmupRun RunWarmup(TJobScreenSlots& screenSlots,
+                         const std::function<void(TWarmupForm&)>& onSpun) {
+        TWarmupRun run;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* warmup = dynamic_cast<TWarmupForm*>(QApplication::activeModalWidget());
+            if (warmup == nullptr || run.spun || warmup->GetCycle() == nullptr ||
+                warmup->GetCycle()->GetCurrentSpeed() <= 0) {
+                return;
+            }
+            run.spun = true;
+            onSpun(*warmup);
+        });
+        NShell::TFormTimer bound(nullptr, 900000);
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [&] {
+            run.boundRanOut = true;
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->reject();
+            }
+        });
+        poll.start();
+        bound.Start();
+        screenSlots.showWarmup(1);
+        bound.stop();
+        poll.stop();
+        return run;
+    }
+
     NScriptedMessageService mBoxes;
     std::unique_ptr<TMachineJobEnvironment> mEnvironment;
     std::unique_ptr<TBusyBoxScreen> mBusyBox;
@@ -176,14 +224,8 @@ TEST_F(JobScreenAtPlc, HomeCarriagesCancelledLeavesTheMachineUnhomed) {
 TEST_F(JobScreenAtPlc, TheWarmupFromTheScreenSpinsTheSpindleAndCancelStopsIt) {
     ActivateAtStartUp(NMessageBox::kAnswerOk);
     ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
-    // A mill in the second holder: the warm-up spins it.
-    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
-    NTool* mill = tools->FindTool(NToolType::Mill, 8);
-    ASSERT_NE(mill, nullptr) << "the catalogue has no mill";
-    if (mill->GetPosition() <= 0) {
-        ASSERT_EQ(tools->GetToolAtPosition(2), nullptr);
-        mill->mPosition.SetValue(2);
-    }
+    MillInTheSecondHolder();
+    ASSERT_FALSE(HasFatalFailure());
     TCompanionParts parts;
     parts.machine = mMachine.get();
     TProgramJobCompanions companions(*mForm, parts, nullptr, nullptr);
@@ -192,37 +234,13 @@ TEST_F(JobScreenAtPlc, TheWarmupFromTheScreenSpinsTheSpindleAndCancelStopsIt) {
     ASSERT_TRUE(screenSlots.showWarmup);
 
     // Once the spindle turns, Cancel is pressed and its warning answered Yes; the dialog closes
-    // when the stopped cycle has ended. A generous bound in program time rejects it instead.
-    bool spun = false;
-    bool boundRanOut = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* warmup = dynamic_cast<TWarmupForm*>(QApplication::activeModalWidget());
-        if (warmup == nullptr || spun || warmup->GetCycle() == nullptr ||
-            warmup->GetCycle()->GetCurrentSpeed() <= 0) {
-            return;
-        }
-        spun = true;
+    // when the stopped cycle has ended.
+    const TWarmupRun run = RunWarmup(screenSlots, [this](TWarmupForm& warmup) {
         mBoxes.QueueAnswer(NMessageBox::kAnswerYes);
-        warmup->CancelButtonClick();
+        warmup.CancelButtonClick();
     });
-    NShell::TFormTimer bound(nullptr, 900000);
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, [&] {
-        boundRanOut = true;
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            dialog->reject();
-        }
-    });
-    poll.start();
-    bound.Start();
-    screenSlots.showWarmup(1);
-    bound.stop();
-    poll.stop();
-
-    EXPECT_FALSE(boundRanOut) << "the warm-up dialog was still up when the bound ran out";
-    EXPECT_TRUE(spun) << "the spindle never turned";
+    EXPECT_FALSE(run.boundRanOut) << "the warm-up dialog was still up when the bound ran out";
+    EXPECT_TRUE(run.spun) << "the spindle never turned";
     EXPECT_FALSE(screenSlots.warmupVisible());
     // The warm-up cycle counts an operator's stop as a finish: today is recorded.
     EXPECT_EQ(NSetup::Program().LastWarmup, mForm->Activation().Today());
@@ -245,13 +263,8 @@ public:
 TEST_F(JobScreenAtPlc, AShutdownRequestDuringTheWarmupStopsItBeforeTheMachinesStop) {
     ActivateAtStartUp(NMessageBox::kAnswerOk);
     ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
-    NListOfTools* tools = mMachine->GetToolStore()->GetTools();
-    NTool* mill = tools->FindTool(NToolType::Mill, 8);
-    ASSERT_NE(mill, nullptr) << "the catalogue has no mill";
-    if (mill->GetPosition() <= 0) {
-        ASSERT_EQ(tools->GetToolAtPosition(2), nullptr);
-        mill->mPosition.SetValue(2);
-    }
+    MillInTheSecondHolder();
+    ASSERT_FALSE(HasFatalFailure());
     NScriptedMessageService monitorBoxes;
     NErrorHandler errors("logs/error.log", monitorBoxes);
     NHardwareMonitor monitor(*mMachine, errors);
@@ -277,37 +290,10 @@ TEST_F(JobScreenAtPlc, AShutdownRequestDuringTheWarmupStopsItBeforeTheMachinesSt
             dialog->reject();
         }
     }));
-    // Once the spindle turns, the request is taken in the dialog's loop; a generous bound in
-    // program time rejects the dialog instead.
-    bool spun = false;
-    bool boundRanOut = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* warmup = dynamic_cast<TWarmupForm*>(QApplication::activeModalWidget());
-        if (warmup == nullptr || spun || warmup->GetCycle() == nullptr ||
-            warmup->GetCycle()->GetCurrentSpeed() <= 0) {
-            return;
-        }
-        spun = true;
-        request.Request();
-    });
-    NShell::TFormTimer bound(nullptr, 900000);
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, [&] {
-        boundRanOut = true;
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            dialog->reject();
-        }
-    });
-    poll.start();
-    bound.Start();
-    screenSlots.showWarmup(1);
-    bound.stop();
-    poll.stop();
-
-    EXPECT_FALSE(boundRanOut) << "the warm-up dialog was still up when the bound ran out";
-    ASSERT_TRUE(spun) << "the spindle never turned";
+    // Once the spindle turns, the request is taken in the dialog's loop.
+    const TWarmupRun run = RunWarmup(screenSlots, [&request](TWarmupForm&) { request.Request(); });
+    EXPECT_FALSE(run.boundRanOut) << "the warm-up dialog was still up when the bound ran out";
+    ASSERT_TRUE(run.spun) << "the spindle never turned";
     ASSERT_TRUE(Eventually([&request] {
         QCoreApplication::processEvents();
         return request.IsDone();
