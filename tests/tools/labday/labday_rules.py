@@ -128,7 +128,10 @@ def first_text(tree, tag):
 
 def rule_nothing_is_written_that_nobody_changed(day):
     """While the access code was not entered and no cycle ran since the snapshot, setup/ is byte
-    for byte what it was."""
+    for byte what it was; a damaged backup's restore leaves it as it was."""
+    damaged = getattr(day, "damaged_restore_changed", None)
+    if damaged:
+        return "the restore of a damaged backup changed setup/: " + damaged
     if not day.setup_must_hold():
         return None
     now = setup_snapshot(day.folder)
@@ -178,7 +181,9 @@ def rule_the_machine_comes_back(day):
 # Log lines that record a refusal or a lost link, and what the operator must then see somewhere
 # (a box or the status bar) while the step runs or at the step after it.
 REFUSALS_SAID = (
-    (r"Record refused at label", r"refused|record"),
+    # The host's own refusal (its STATUS) is said as the host's answer.
+    (r"Record refused at label STATUS", r"unable to send job"),
+    (r"Record refused at label (?!STATUS\b)", r"refused|record"),
     (r"The PLC is not available", r"link|PLC|machine"),
     (r"GCode file .* could not be written|No space left", r"disk|space|folder"),
 )
