@@ -752,7 +752,7 @@ def main():
     if args.labhost:
         args.labhost = os.path.abspath(args.labhost)
     os.makedirs(args.output, exist_ok=True)
-    for old in ("steps.txt", "broken.txt", "broken.png"):
+    for old in ("steps.txt", "broken.txt", "broken.png", "cycles.txt"):
         if os.path.exists(os.path.join(args.output, old)):
             os.remove(os.path.join(args.output, old))
     folder = tempfile.mkdtemp(prefix=f"labday-{args.seed}-")

@@ -47,22 +47,24 @@ class LabSteps:
         if clear is not None:
             self.touch(main, clear)
         logs = LogsSince(self.folder)
-        taken = self.enter_digits(main, job.number, by_keypad)
         during = self.cycle_running()
+        taken = self.enter_digits(main, job.number, by_keypad)
+        during = during or self.cycle_running()
         ended = False
         if taken:
             # The session ends, or a box of it stands (the host's refusal holds the session
-            # until the box is left).
+            # until the box is left). While a cycle holds the job the field takes no number,
+            # and no session may come.
             ended = bool(eventually(lambda: logs.count(SESSION_END) > 0 or (
                 self.read_map(fresh=True) and self.modal_window() is not None),
-                HOST_SESSION_S, 0.2))
+                5 if during else HOST_SESSION_S, 0.2))
             if job.kind not in ("unknown", "late") and not during:
                 self.last_typed_job = job.number
         eye = ", left eye only" if job.eye == "L" else ""
         return (f"host job {job.number} ({job.kind}{eye}, answered after {job.delay_ms} ms) by "
                 f"{'keypad' if by_keypad else 'keyboard'}{' during a cycle' if during else ''}"
                 f"{'' if taken else ' (keypad greyed)'}"
-                f"{'' if ended or not taken else ': the session did not end, no box'}")
+                f"{'' if ended or not taken else ': no session ended, no box'}")
 
     # --- the machine's door and cover -----------------------------------------------------
 

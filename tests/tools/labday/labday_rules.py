@@ -88,10 +88,18 @@ def rule_the_lens_cut_is_the_lens_asked_for(day):
             # no number (cleared) and the screen showed only the loaded job.
             continue
         job, eye = written
+        note_cycle(day, cycle, job, eye)
         if job != cycle.job or eye != cycle.eye:
             return (f"the cycle started on job {cycle.job!r}, eye {cycle.eye!r} wrote its "
                     f"previous-job file for job {job!r}, eye {eye!r}")
     return None
+
+
+def note_cycle(day, cycle, job, eye):
+    """Each cycle checked, in cycles.txt of the output folder: what was asked and what was cut."""
+    with open(os.path.join(day.output, "cycles.txt"), "a") as cycles:
+        cycles.write(f"step {day.step_index}: started at step {cycle.step} on job {cycle.job!r}, "
+                     f"eye {cycle.eye!r}; its previous-job file: job {job!r}, eye {eye!r}\n")
 
 
 def previous_job(folder, cycle):
