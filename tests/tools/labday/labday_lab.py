@@ -6,7 +6,6 @@ in as a part of its own; each returns the line steps.txt logs."""
 import ctypes
 import os
 import re
-import shutil
 import signal
 import subprocess
 import time
@@ -71,7 +70,7 @@ class LabSteps:
     def opened_by_hand(self):
         """plcsim's door or cover opened by hand, at any moment; the operator then shuts it (the
         cover; the door is closed by the program's own request) and brings the machine back as
-        the box asks: its way out, then Reset on the setup screen, which homes the machine."""
+        the box asks: its way out, then the Start panel's Reset, which homes the machine."""
         part = self.random.choice(("door", "cover"))
         running = self.cycle_running()
         reply = plcsim_control.send(self.control_port,
@@ -235,16 +234,15 @@ class LabSteps:
         if yes is None or not self.touch_exactly(question, yes):
             self.step_leave()
             return "restore: the question has no Yes"
-        old = self.tarvo
         self.shutting_down = True
         try:
-            old.wait(WAIT_S)
+            self.tarvo.wait(WAIT_S)
         except subprocess.TimeoutExpired:
-            self.shutdown_hung = True
-            return "restore: Tarvo did not end for the restore"
-        told = self.restarted_by_restore(old, damage is None)
+            fail_run("Tarvo did not end for the restore")
+        told, restored = self.restarted_by_restore()
         if damage is not None:
             os.remove(os.path.join(self.folder, archive))
+        if damage is not None and not restored:
             now = labday_rules.setup_snapshot(self.folder)
             changed = sorted(n for n in set(now) | set(before) if now.get(n) != before.get(n))
             if changed:
@@ -253,6 +251,8 @@ class LabSteps:
             # What the technician's open lock wrote before the restore stands.
             self.setup = before
         else:
+            # Restored (a damaged copy too, when what its damage hit held no file's bytes): the
+            # backup's files are the setup now.
             self.setup = self.settled_setup()
         return f"restore of {archive}{' (' + damage + ')' if damage else ''}: {told}"
 
@@ -291,17 +291,17 @@ class LabSteps:
             copy.write(data)
         return name
 
-    def restarted_by_restore(self, old, restored):
+    def restarted_by_restore(self):
         """The Tarvo the restore program starts (the restore program's own process, which this
         day adopts once the ended Tarvo has left it), the restore's account it shows first
         answered, its main screen, and the machine homed: after a restore the spindle's tool is
         not known, and the tool screen's Set Active of the tool in the spindle is touched, then
-        the setup screen's Reset homes the machine again."""
+        the setup screen's Reset homes the machine again. Returns the account and whether it
+        says the backup was restored."""
         logs = LogsSince(self.folder)
         started = eventually(lambda: adopted_child(), 60, 0.1)
         if not started:
-            self.shutdown_hung = True
-            return "the restore program did not start Tarvo again"
+            fail_run("the restore program did not start Tarvo again")
         self.tarvo = started
         self.after_restart()
         self.session = TarvoSession(self.display, self.tarvo, fail_run)
@@ -319,12 +319,13 @@ class LabSteps:
         if account:
             self.session.answer("Restore System", "Return")
         self.session.until(lambda: x11.find(self.display, "Job Screen"), "the main screen")
+        restored = bool(account) and " was restored" in account[0]
         if restored:
             self.home_with_unknown_tool(logs)
         else:
             self.home(logs)
         self.mark_logs()
-        return account[0][:160] if account else "no account shown"
+        return (account[0][:160] if account else "no account shown"), restored
 
     def home_with_unknown_tool(self, logs):
         session = self.session
