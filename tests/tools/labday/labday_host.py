@@ -122,7 +122,11 @@ class LabDayHost:
                       encoding="latin-1") as record:
                 self.add(Job(number, "demo", "B", delay), crlf(record.read()))
         for number, lines in BUILT_IN_JOBS:
-            self.add(Job(number, "built-in", "B", self.random.choice(DELAYS_MS)), lines)
+            # The lab's host names the lens's material, which the program's own test records
+            # leave to the screen.
+            material = self.random.choice(MATERIALS)
+            self.add(Job(number, "built-in", "B", self.random.choice(DELAYS_MS)),
+                     f"LMATID={material};{material}\r\n" + lines)
         self.jobs[UNKNOWN_JOB] = Job(UNKNOWN_JOB, "unknown")
 
     def add(self, job, lines):

@@ -22,6 +22,9 @@ SESSION_END = "*** DCS Download Session End ***"
 HOST_SESSION_S = 90
 # How long the Reset's homing may take on a loaded machine.
 RESET_S = 120
+# The share of the host's jobs the operator edges as they come, and how long a cycle may take.
+EDGE_SHARE = 0.4
+CYCLE_S = 300
 
 
 class LabSteps:
@@ -41,6 +44,7 @@ class LabSteps:
             return self.step_touch()
         job = self.host.choose(self.random)
         by_keypad = self.random.random() < 0.3
+        edge = self.random.random() < EDGE_SHARE
         self.touch(main, field)
         clear = self.widget(main, "KeyClear")
         if clear is not None:
@@ -59,11 +63,39 @@ class LabSteps:
                 5 if during else HOST_SESSION_S, 0.2))
             if job.kind not in ("unknown", "late") and not during:
                 self.last_typed_job = job.number
+        # Now and then the operator edges the job the host sent, as it came.
+        edged = ""
+        if taken and not during and edge:
+            edged = self.edge_loaded_job(job.number)
         eye = ", left eye only" if job.eye == "L" else ""
         return (f"host job {job.number} ({job.kind}{eye}, answered after {job.delay_ms} ms) by "
                 f"{'keypad' if by_keypad else 'keyboard'}{' during a cycle' if during else ''}"
                 f"{'' if taken else ' (keypad greyed)'}"
-                f"{'' if ended or not taken else ': no session ended, no box'}")
+                f"{'' if ended or not taken else ': no session ended, no box'}{edged}")
+
+    def edge_loaded_job(self, number):
+        """Start touched on the job screen showing the job, and the cycle waited for to its end
+        (or to a box it shows), so that rule 1 compares what it cut with what was asked."""
+        self.read_map(fresh=True)
+        main, start = self.job_screen_control("StartStopPanel")
+        shown = (self.widget_text("Job Screen", "JobNumberEdit") or "").strip()
+        if start is None or shown != number or not start.get("text", "").startswith("Start"):
+            return ""
+        self.cycle_starts(main)
+        cycle = self.cycles[-1]
+        self.touch(main, start)
+        eventually(lambda: self.read_map(fresh=True) and (
+            self.cycle_running() or self.modal_window() is not None), 20, 0.2)
+        if not self.cycle_running():
+            box = self.modal_window()
+            return f"; Start: {box.get('title') if box else 'no cycle'}"
+        cycle.seen_running = True
+        # The setup snapshot is taken again once the cycle's booking has settled (rule 2).
+        self.was_running = True
+        eventually(lambda: self.read_map(fresh=True) and (
+            not self.cycle_running() or self.modal_window() is not None), CYCLE_S, 0.5)
+        box = self.modal_window()
+        return f"; edged{': ' + box.get('title', '') if box is not None else ''}"
 
     # --- the machine's door and cover -----------------------------------------------------
 
