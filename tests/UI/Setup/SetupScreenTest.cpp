@@ -655,17 +655,19 @@ private slots:
         QCOMPARE(carving->control->y(), safetyBevel->control->y() + (safetyBevelShown ? 38 : 0));
     }
 
-    // The hand-overs save the settings before an outside program may take the data folder over;
-    // what they write is what is stored, not what a tool list shows in place of a setting that
-    // names no tool of its kind (the carving tool 0 on a machine whose mill stands at 3). The
-    // setting is still 0 when the screen is left afterwards.
-    void AHandOverWritesTheStoredCarvingToolNotTheShownOne_data() {
+    // The saves while the screen stays (the hand-overs, before an outside program may take the
+    // data folder over, and Enter, which writes a confirmed value at once) write what is stored,
+    // not what a tool list shows in place of a setting that names no tool of its kind (the
+    // carving tool 0 on a machine whose mill stands at 3). The setting is still 0 when the
+    // screen is left afterwards.
+    void ASaveWhileTheScreenStaysWritesTheStoredCarvingToolNotTheShownOne_data() {
         QTest::addColumn<QString>("handOver");
         QTest::newRow("Upd SW") << QString("update");
         QTest::newRow("Restore System") << QString("restore");
         QTest::newRow("Internet Update") << QString("internet");
+        QTest::newRow("Enter") << QString("enter");
     }
-    void AHandOverWritesTheStoredCarvingToolNotTheShownOne() {
+    void ASaveWhileTheScreenStaysWritesTheStoredCarvingToolNotTheShownOne() {
         QFETCH(QString, handOver);
         Catalogue catalogue;
         catalogue.Install(8, 8, 3);
@@ -698,6 +700,8 @@ private slots:
                 setup.screen->Backup().UpdateSoftwareClick();
             } else if (handOver == "restore") {
                 setup.screen->Backup().RevertixClick();
+            } else if (handOver == "enter") {
+                setup.screen->HandleKey(NKeyCode::Enter);
             } else {
                 setup.screen->Backup().InternetUpdateButtonClick();
             }

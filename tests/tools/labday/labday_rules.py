@@ -104,10 +104,13 @@ def note_cycle(day, cycle, job, eye):
 
 def previous_job(folder, cycle):
     """The job number and the active eye ("R" or "L") of the newest previous-job file written
-    since the cycle's Start, or None."""
+    since the cycle's Start (a temporary one being written aside), or None."""
     found = None
     root = os.path.join(folder, "previousjobs")
     for name in os.listdir(root) if os.path.isdir(root) else []:
+        # A file still being written stands under a temporary name until it is renamed whole.
+        if ".tmp" in name:
+            continue
         path = os.path.join(root, name)
         try:
             changed = os.stat(path).st_mtime
