@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kKeyWidth = 60;
 constexpr int kKeyHeight = 34;
+// The property where a key keeps the time of its last press (ms; 0: none since its last click).
+constexpr const char* kPressedMs = "pressedMs";
 
 // The codes that change a value: these ask the access lock first.
 // The field keys' caption font, beside their arrows.
@@ -122,8 +124,24 @@ QPushButton* TKeypadFrame::AddKey(const char* name, const QString& caption, int 
     key->setGeometry(left, top, width, kKeyHeight);
     key->setFocusPolicy(Qt::NoFocus);
     key->setProperty("keyCode", static_cast<int>(code));
-    connect(key, &QPushButton::clicked, this, [this, code] { Press(code); });
+    key->installEventFilter(this);
+    // A touch carries the time it was pressed, as a physical key does: a busy screen that takes
+    // two touches together still sees them a hand's time apart, not as a scanner's burst. A
+    // click without a press of its own (a program's) carries none.
+    connect(key, &QPushButton::clicked, this, [this, key, code] {
+        const uint32_t pressedMs = key->property(kPressedMs).toUInt();
+        key->setProperty(kPressedMs, 0U);
+        Press(code, pressedMs);
+    });
     return key;
+}
+
+bool TKeypadFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) {
+        watched->setProperty(kPressedMs,
+                             static_cast<unsigned>(static_cast<QInputEvent*>(event)->timestamp()));
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 QPushButton* TKeypadFrame::Key(uint16_t code) const {

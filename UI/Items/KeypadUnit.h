@@ -55,6 +55,10 @@ public:
     QPushButton* Key(uint16_t code) const;
     TItemList& GetItems() { return mItems; }
 
+protected:
+    // A key's mouse press or touch notes its event's time, which the key's click carries.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FitKeyCaptions();
     QPushButton* AddKey(const char* name, const QString& caption, int left, int top, int width,

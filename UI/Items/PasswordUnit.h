@@ -70,7 +70,7 @@ private:
     class TKeysToTheLock;
     class TConfirmingReturn;
 
-    // `pressedMs`: when a keyboard's key was pressed (0: a touch on the keypad).
+    // `pressedMs`: when the key was pressed, on the keyboard or the keypad (0: not known).
     void KeyPressed(uint16_t code, uint32_t pressedMs);
     // Lets the keys pressed while the entry was completed arrive here before the dialog closes.
     void TakeQueuedKeys();

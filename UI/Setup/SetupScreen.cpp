@@ -258,8 +258,7 @@ void TSetupForm::HandleKey(uint16_t code) {
 // A value confirmed with Enter is written at once (the file replaced whole, as every save does),
 // so that a power cut before the screen is left does not take it back; the protect setting the
 // guard forced goes back for the write and is forced again after it. A tool list showing its own
-// choice for a setting that names no tool of its kind writes the stored value, as a hand-over's
-// save does.
+// choice for a setting that names no tool writes the stored setting, as leaving does.
 void TSetupForm::SaveConfirmed() {
     mEditing->RestoreProtectSetup();
     CLanguage::StoreItems(mItems);

@@ -105,6 +105,7 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == TKeyCodeEvent::EventType()) {
             codes.push_back(static_cast<TKeyCodeEvent*>(event)->GetCode());
+            pressedMs.push_back(static_cast<TKeyCodeEvent*>(event)->GetPressedMs());
         }
         return false;
     }
@@ -116,6 +117,8 @@ public:
         return taken;
     }
     std::vector<int> codes;
+    // The press time each code carried (0: none known).
+    std::vector<uint32_t> pressedMs;
 
 private:
     QObject* mTarget;

@@ -38,6 +38,32 @@ private slots:
         QCOMPARE(keypad.size(), QSize(324, 172));
     }
 
+    // A touch on a key carries the time of its press, as a physical key carries its own: a busy
+    // screen that takes two touches together still sees them a hand's time apart. A click
+    // without a press (and the next one after a touch) carries none.
+    void ATouchCarriesTheTimeOfItsPress() {
+        auto form = uitest::ShownForm();
+        TKeypadFrame keypad(form.get(), nullptr);
+        uitest::KeyRecorder keys(form.get());
+        const auto touch = [](QPushButton* key, uint32_t ms) {
+            const QPointF at(key->width() / 2.0, key->height() / 2.0);
+            const QPointF global = key->mapToGlobal(at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            press.setTimestamp(ms);
+            QApplication::sendEvent(key, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            release.setTimestamp(ms + 40);
+            QApplication::sendEvent(key, &release);
+        };
+        touch(keypad.Key(53), 5000);
+        touch(keypad.Key(49), 5150);
+        keypad.Key(49)->click();
+        QCOMPARE(keys.Take(), (std::vector<int>{53, 49, 49}));
+        QCOMPARE(keys.pressedMs, (std::vector<uint32_t>{5000, 5150, 0}));
+    }
+
     void PhysicalKeysActAsTheirKeypadKeys_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<std::vector<int>>("posted");

@@ -133,8 +133,11 @@ class SetupScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { mSettings.Take(); }
-    void cleanup() { mSettings.PutBack(); }
+    void init() {
+        NUtils::NClock::SetSpeed(1.0);
+        mSaved = NSetup::Program();
+    }
+    void cleanup() { NSetup::Program() = mSaved; }
 
     // Its Job entry stores and leads back. Without a tool catalogue the material and tool
     // choices have nothing to list and their settings come back as they were.
@@ -652,19 +655,19 @@ private slots:
         QCOMPARE(carving->control->y(), safetyBevel->control->y() + (safetyBevelShown ? 38 : 0));
     }
 
-    // The hand-overs save the settings before an outside program may take the data folder over,
-    // and a value confirmed with Enter is saved at once; what they write is what is stored, not
-    // what a tool list shows in place of a setting that names no tool of its kind (the carving
-    // tool 0 on a machine whose mill stands at 3). The setting is still 0 when the screen is
-    // left afterwards.
-    void ASaveOnTheScreenWritesTheStoredCarvingToolNotTheShownOne_data() {
+    // The saves while the screen stays (the hand-overs, before an outside program may take the
+    // data folder over, and Enter, which writes a confirmed value at once) write what is stored,
+    // not what a tool list shows in place of a setting that names no tool of its kind (the
+    // carving tool 0 on a machine whose mill stands at 3). The setting is still 0 when the
+    // screen is left afterwards.
+    void ASaveWhileTheScreenStaysWritesTheStoredCarvingToolNotTheShownOne_data() {
         QTest::addColumn<QString>("handOver");
-        QTest::newRow("Enter") << QString("enter");
         QTest::newRow("Upd SW") << QString("update");
         QTest::newRow("Restore System") << QString("restore");
         QTest::newRow("Internet Update") << QString("internet");
+        QTest::newRow("Enter") << QString("enter");
     }
-    void ASaveOnTheScreenWritesTheStoredCarvingToolNotTheShownOne() {
+    void ASaveWhileTheScreenStaysWritesTheStoredCarvingToolNotTheShownOne() {
         QFETCH(QString, handOver);
         Catalogue catalogue;
         catalogue.Install(8, 8, 3);
@@ -693,12 +696,12 @@ private slots:
                 }
             });
             leave.start(10);
-            if (handOver == "enter") {
-                setup.Keys({NKeyCode::Enter});
-            } else if (handOver == "update") {
+            if (handOver == "update") {
                 setup.screen->Backup().UpdateSoftwareClick();
             } else if (handOver == "restore") {
                 setup.screen->Backup().RevertixClick();
+            } else if (handOver == "enter") {
+                setup.screen->HandleKey(NKeyCode::Enter);
             } else {
                 setup.screen->Backup().InternetUpdateButtonClick();
             }
@@ -809,7 +812,7 @@ private slots:
     }
 
 private:
-    screentest::KeptSettings mSettings;
+    NSetup mSaved;
 };
 
 TARVO_QT_TEST(SetupScreenTest)

@@ -88,18 +88,29 @@ def rule_the_lens_cut_is_the_lens_asked_for(day):
             # no number (cleared) and the screen showed only the loaded job.
             continue
         job, eye = written
+        note_cycle(day, cycle, job, eye)
         if job != cycle.job or eye != cycle.eye:
             return (f"the cycle started on job {cycle.job!r}, eye {cycle.eye!r} wrote its "
                     f"previous-job file for job {job!r}, eye {eye!r}")
     return None
 
 
+def note_cycle(day, cycle, job, eye):
+    """Each cycle checked, in cycles.txt of the output folder: what was asked and what was cut."""
+    with open(os.path.join(day.output, "cycles.txt"), "a") as cycles:
+        cycles.write(f"step {day.step_index}: started at step {cycle.step} on job {cycle.job!r}, "
+                     f"eye {cycle.eye!r}; its previous-job file: job {job!r}, eye {eye!r}\n")
+
+
 def previous_job(folder, cycle):
     """The job number and the active eye ("R" or "L") of the newest previous-job file written
-    since the cycle's Start, or None."""
+    since the cycle's Start (a temporary one being written aside), or None."""
     found = None
     root = os.path.join(folder, "previousjobs")
     for name in os.listdir(root) if os.path.isdir(root) else []:
+        # A file still being written stands under a temporary name until it is renamed whole.
+        if ".tmp" in name:
+            continue
         path = os.path.join(root, name)
         try:
             changed = os.stat(path).st_mtime
@@ -128,7 +139,10 @@ def first_text(tree, tag):
 
 def rule_nothing_is_written_that_nobody_changed(day):
     """While the access code was not entered and no cycle ran since the snapshot, setup/ is byte
-    for byte what it was."""
+    for byte what it was; a damaged backup's restore leaves it as it was."""
+    damaged = getattr(day, "damaged_restore_changed", None)
+    if damaged:
+        return "the restore of a damaged backup changed setup/: " + damaged
     if not day.setup_must_hold():
         return None
     now = setup_snapshot(day.folder)
@@ -178,7 +192,9 @@ def rule_the_machine_comes_back(day):
 # Log lines that record a refusal or a lost link, and what the operator must then see somewhere
 # (a box or the status bar) while the step runs or at the step after it.
 REFUSALS_SAID = (
-    (r"Record refused at label", r"refused|record"),
+    # The host's own refusal (its STATUS) is said as the host's answer.
+    (r"Record refused at label STATUS", r"unable to send job"),
+    (r"Record refused at label (?!STATUS\b)", r"refused|record"),
     (r"The PLC is not available", r"link|PLC|machine"),
     (r"GCode file .* could not be written|No space left", r"disk|space|folder"),
 )
