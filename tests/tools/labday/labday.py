@@ -563,8 +563,10 @@ class LabDay(LabSteps):
         self.cycles.append(Cycle(job.strip(), eye, self.step_index))
 
     def cycle_running(self):
+        """The Start panel reads Stop: a cycle runs (Start: none; Reset: none, the machine
+        waits for its Reset)."""
         start = self.widget_text("Job Screen", "StartStopPanel")
-        return start is not None and not start.startswith("Start")
+        return start is not None and not start.startswith(("Start", "Reset"))
 
     def ended_cycles(self):
         """The cycles that ran and ended since the last look (each is checked once). A Start
