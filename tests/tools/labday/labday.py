@@ -11,15 +11,17 @@ labday_rules.py are checked; the day ends with the shutdown request.
 
     labday.py --bin BUILD/bin --source REPO --output FOLDER --seed N [--steps K]
               [--simtime-page TOOL] [--skip RULE]...
+    labday.py … --replay FOLDER/choices.json [--drop I..J]...
 
 The walk's choices come from the seed alone, so a run is repeated by its seed (what the program
 answers, and when, may still differ a little from run to run). Every step is logged with its
 time to FOLDER/steps.txt; on a broken rule the run stops with exit status 1 and keeps the seed,
-the steps, a screenshot and the run folder in FOLDER.
+the steps, a screenshot and the run folder in FOLDER. The walk's choices, step by step, are kept
+in FOLDER/choices.json: --replay walks them again, --drop leaving some steps out
+(labday_replay.py; labday_shrink.py shortens a failing day with them).
 """
 import json
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -29,6 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "../../../scripts"))
 sys.path.insert(0, HERE)
 import x11  # noqa: E402
+import labday_replay  # noqa: E402
 import labday_rules  # noqa: E402
 import plcsim_control  # noqa: E402
 from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
@@ -86,7 +89,7 @@ class LabDay:
         self.args = args
         self.folder = folder
         self.output = args.output
-        self.random = random.Random(args.seed)
+        self.random = labday_replay.walk_random(args)
         self.map_path = os.path.join(folder, "widgets.json")
         self.map = {"windows": []}
         self.steps = []
@@ -472,12 +475,20 @@ class LabDay:
 
     def after_restart(self):
         """What the day knew of the program's state before it ended."""
+        self.keep_lines_before_restart()
         self.shutting_down = False
         self.unlocked = False
         for cycle in self.cycles:
             cycle.ended = True
         self.was_running = False
         self.steps_since_cycle = 0
+
+    def keep_lines_before_restart(self):
+        """What the program that ended logged during the step, and the cycle it was running:
+        the next start marks the logs anew, and the step's rules still read them."""
+        self.lines_before_restart = self.read_new_log_lines()
+        self.cycle_before_restart = next((cycle for cycle in reversed(self.cycles)
+                                          if not cycle.ended and cycle.seen_running), None)
 
     def step_wait(self):
         seconds = self.random.choice((0.5, 1, 2, 4))
@@ -648,6 +659,7 @@ class LabDay:
         for self.step_index in range(1, count + 1):
             self.read_map()
             self.seen_texts = []
+            self.random.begin_step()
             step = self.choose()
             text = getattr(self, "step_" + step)()
             self.settle()
@@ -658,14 +670,30 @@ class LabDay:
             self.step_lines = self.read_new_log_lines()
             self.mark_logs()
             self.log_step(text)
+            self.random.save(os.path.join(self.output, "choices.json"))
             broken = labday_rules.broken_rule(self, self.args.skip)
             self.last_typed_job = None
             if broken:
                 self.broke(*broken)
                 return 1
         self.step_index += 1
-        self.log_step(self.step_leave())
+        broken = self.closing_step()
+        if broken:
+            self.broke(*broken)
+            return 1
         return self.shut_down()
+
+    def closing_step(self):
+        """The day's last step, every dialog left, with the rules checked after it as after
+        every step: what the last steps started (a cycle stopped) has ended by then."""
+        self.read_map()
+        self.seen_texts = []
+        text = self.step_leave()
+        self.settle()
+        self.step_lines = self.read_new_log_lines()
+        self.mark_logs()
+        self.log_step(text)
+        return labday_rules.broken_rule(self, self.args.skip)
 
     def shut_down(self):
         """The shutdown request, once no cycle runs: Tarvo ends with status 0 and, built with
@@ -718,12 +746,20 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
-    parser.add_argument("--seed", type=int, required=True)
+    parser.add_argument("--seed", type=int, help="the walk's seed (with --replay: the file's)")
     parser.add_argument("--steps", type=int, default=120)
     parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
     parser.add_argument("--skip", action="append", default=[], metavar="RULE",
                         help="a rule not checked (to look past a known fault)")
+    parser.add_argument("--replay", metavar="CHOICES",
+                        help="walk the steps another day recorded (its choices.json) again")
+    parser.add_argument("--drop", action="append", default=[], metavar="I..J",
+                        help="with --replay: steps left out, by their numbers in steps.txt")
     args = parser.parse_args()
+    if args.replay:
+        args.seed = labday_replay.recorded_seed(args.replay)
+    elif args.seed is None:
+        parser.error("--seed or --replay is needed")
     args.bin, args.source, args.output = (os.path.abspath(path) for path in
                                           (args.bin, args.source, args.output))
     if args.simtime_page:
