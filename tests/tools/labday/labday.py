@@ -56,6 +56,9 @@ SETTLE_S = 8.0
 # data folder; the day reaches the shutdown by its own last step.
 LEFT_ALONE = {"Shut Down", "Exit Program", "Restore System", "Upd SW", "Internet Update",
               "Remote Support", "Install New Software"}
+# The navigation column's buttons, one for each main screen.
+NAVIGATION = {"JobButton", "SetupButton", "FrameButton", "ToolButton", "MaterialButton",
+              "CalibrationButton", "MaintenanceButton", "DiagnosticsButton"}
 # Classes a touch means something on.
 TOUCHABLE = {"QPushButton", "QCheckBox", "QRadioButton", "QLineEdit", "QComboBox", "QLabel",
              "TClickPanel", "TToolPicture", "QToolButton"}
@@ -360,6 +363,23 @@ class LabDay:
         label = entry.get("name") or entry.get("text") or entry.get("class", "?")
         return f"touch {label!r} ({entry.get('kind') or entry.get('class')}) in {window.get('title')!r}"
 
+    def step_screen(self):
+        """A touch on the navigation column of the main screen: another screen, as an operator
+        or a technician goes from one to the next (a random touch finds the column's few
+        buttons seldom among a screen's many controls)."""
+        main = self.main_window()
+        if self.modal_window() is not None or main is None:
+            return self.step_touch()
+        buttons = [w for w in main.get("widgets", []) if w.get("name") in NAVIGATION and
+                   w.get("enabled") and w["w"] > 4 and w["h"] > 4]
+        if not buttons:
+            return self.step_touch()
+        button = self.random.choice(buttons)
+        if main.get("title") == "Job Screen" and button.get("name") == "SetupButton":
+            self.lock_closes()
+        self.touch(main, button)
+        return f"screen {button.get('name')!r} from {main.get('title')!r}"
+
     def step_key(self):
         keysym = self.random.choice(("Escape", "Return", "Up", "Down", "Left", "Right", "Tab",
                                      "0", "1", "5", "9", "minus", "plus", "period"))
@@ -532,7 +552,7 @@ class LabDay:
 
     STEPS = (("touch", 40), ("key", 12), ("job", 10), ("start", 8), ("code", 8),
              ("lens", 3), ("fault", 1), ("wait", 6), ("leave", 6), ("shutdown", 1),
-             ("power_cut", 1))
+             ("power_cut", 1), ("screen", 5))
 
     def choose(self):
         names = [name for name, _ in self.STEPS]
