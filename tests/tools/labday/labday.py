@@ -186,7 +186,7 @@ class LabDay:
         session = self.session
         logs = since or LogsSince(self.folder)
         session.answer("Home Carriages", "Return")
-        if not logs.logged("Machine READY to operate"):
+        if not self.ready_or_tool_told(logs):
             fail_run("the machine did not become ready")
 
         def is_form(window):
@@ -202,6 +202,54 @@ class LabDay:
         session.answer("Cancel Warmup?", "Return")
         session.until(lambda: not session.window("Spindle Warmup"), "the warm-up form to close")
         self.read_map(fresh=True)
+
+    def ready_or_tool_told(self, logs):
+        """The homing made the machine ready; or it found the spindle's tool unknown (a power
+        cut or a shutdown in a tool change or the tool store's cleaning left it so), and the
+        technician answers as the box asks: the tool the machine holds set active on the tool
+        screen, with the code, and the setup screen's Reset homes."""
+        session = self.session
+        eventually(lambda: logs.count("Machine READY to operate") or session.window("Spindle."),
+                   WAIT_S)
+        if logs.count("Machine READY to operate"):
+            return True
+        if not session.window("Spindle."):
+            return False
+        held = self.tool_the_machine_holds()
+        session.answer("Spindle.", "Return")
+        tools = self.shown_in_map(lambda w: w.get("title", "").startswith("Tool Screen"))
+        button = self.widget(tools, f"Tool{held}SetActive")
+        if held is None or button is None:
+            return False
+        self.touch(tools, button)
+        prompt = self.shown_in_map(lambda w: "Password" in w.get("title", ""))
+        self.enter_digits(prompt, ACCESS_CODE, False)
+        if not logs.logged(f"Set tool installed = {held}"):
+            return False
+        for screen, name in ((tools, "JobButton"), ("Job Screen", "SetupButton"),
+                             ("Setup Screen", "ResetHome")):
+            window = screen if isinstance(screen, dict) else self.shown_in_map(
+                lambda w, title=screen: w.get("title", "").startswith(title))
+            control = self.widget(window, name)
+            if control is None:
+                return False
+            self.touch(window, control)
+        session.answer("Home Carriages", "Return")
+        return logs.logged("Machine READY to operate")
+
+    def tool_the_machine_holds(self):
+        """The spindle's tool as the PLC last reported it (TOOL= of its updates), or None."""
+        found = None
+        for line in self.read_new_log_lines():
+            if "UPDATE:" in line and "TOOL=" in line:
+                found = line.split("TOOL=")[1].split(";")[0].strip()
+        return int(found) if found and found.isdigit() and int(found) > 0 else None
+
+    def shown_in_map(self, where):
+        """The first window of a fresh map for which where holds, waited for; {} if none."""
+        found = eventually(lambda: self.read_map(fresh=True) and
+                           next((w for w in self.windows() if where(w)), None), WAIT_S, 0.2)
+        return found or {}
 
     # --- the widget map -------------------------------------------------------------------
 
