@@ -205,6 +205,11 @@ TEST_F(DcsSession, FaultsOfTheHostEndAsTheJobScreenExpects) {
         {"stray bytes before FS", [](labhost::Faults& f) { f.StrayBeforeFs = "xy\r\n"; }, 4, 1, 1},
         {"pause beyond the gap limit", [](labhost::Faults& f) { f.PauseMs = 6000; }, 4, 1, 2},
         {"acknowledged but never answered", [](labhost::Faults& f) { f.NoReply = true; }, 10, 1, 0},
+        {"answered within the wait", [](labhost::Faults& f) { f.ReplyDelayMs["123"] = 3000; }, 4, 1,
+         1},
+        {"answered later than the wait",
+         [](labhost::Faults& f) { f.ReplyDelayMs["123"] = 2 * DcsHostLink::kFrameStartWaitMs; }, 10,
+         1, -1},
         {"wrong answer", [](labhost::Faults& f) { f.WrongAnswer = true; }, 10, 1, 1},
         {"unknown job", [](labhost::Faults& f) { f.JobStatus = 2; }, 10, 1, 1},
     };

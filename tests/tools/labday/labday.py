@@ -10,8 +10,11 @@ wrong by keyboard or keypad, plcsim's lens taken out or put back. After every st
 labday_rules.py are checked; the day ends with the shutdown request.
 
     labday.py --bin BUILD/bin --source REPO --output FOLDER --seed N [--steps K]
-              [--simtime-page TOOL] [--skip RULE]...
+              [--simtime-page TOOL] [--labhost PROGRAM] [--skip RULE]...
     labday.py … --replay FOLDER/choices.json [--drop I..J]...
+
+The lab's host, the door opened by hand and the backup and restore are labday_lab.py's steps
+(labday_host.py serves the host's jobs).
 
 The walk's choices come from the seed alone, so a run is repeated by its seed (what the program
 answers, and when, may still differ a little from run to run). Every step is logged with its
@@ -22,6 +25,7 @@ in FOLDER/choices.json: --replay walks them again, --drop leaving some steps out
 """
 import json
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -33,6 +37,8 @@ sys.path.insert(0, HERE)
 import x11  # noqa: E402
 import labday_replay  # noqa: E402
 import labday_rules  # noqa: E402
+import labday_host  # noqa: E402
+from labday_lab import LabSteps  # noqa: E402
 import plcsim_control  # noqa: E402
 from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
                            is_warmup_form, LogsSince, start_plcsim, tarvo_environment)
@@ -87,7 +93,7 @@ class Cycle:
         self.seen_running = False
 
 
-class LabDay:
+class LabDay(LabSteps):
     def __init__(self, args, folder):
         self.args = args
         self.folder = folder
@@ -118,6 +124,7 @@ class LabDay:
         self.log_marks = {}
         self.step_lines = []
         self.last_key = 0.0
+        self.host = labday_host.LabDayHost(args, random.Random(f"lab host {args.seed}"))
 
     # --- the rig --------------------------------------------------------------------------
 
@@ -132,6 +139,8 @@ class LabDay:
         folder is copied in only the first time: after a shutdown or a power cut the day goes
         on with the files the program left."""
         first = self.plcsim is None
+        # The host reads the rig's time page, which plcsim's start makes anew.
+        self.host.stop()
         if first:
             self.plcsim, up = start_plcsim(self.args.bin, self.args.source, self.folder,
                                            self.args.simtime_page)
@@ -139,6 +148,9 @@ class LabDay:
             up = self.restart_plcsim()
         if not up:
             fail_run("plcsim did not start")
+        self.host.start()
+        if first:
+            self.host.configure(self.folder)
         with open(os.path.join(self.folder, "plcsim-ready.txt")) as ready:
             self.control_port = int(ready.read().split("control=")[1].split()[0])
         if first:
@@ -182,7 +194,7 @@ class LabDay:
 
     def home(self, since=None):
         """"Home Carriages" answered OK and an offered warm-up cancelled once it turns the
-        spindle."""
+        spindle; a start that logs no warm-up due offers none."""
         session = self.session
         logs = since or LogsSince(self.folder)
         session.answer("Home Carriages", "Return")
@@ -191,8 +203,13 @@ class LabDay:
 
         def is_form(window):
             return is_warmup_form(self.display, window)
-        offer = eventually(lambda: session.window("Spindle Warmup", lambda w: not is_form(w)), 30)
-        if not offer:
+
+        # The job screen logs when no warm-up is due: no box is then waited for.
+        def offered():
+            return session.window("Spindle Warmup", lambda w: not is_form(w)) or \
+                (logs.count("Spindle warm-up not due") > 0 and "not due")
+        offer = eventually(offered, 30)
+        if not offer or offer == "not due":
             return
         spindle_on = logs.count("Turning on spindle")
         session.answer("Spindle Warmup", "Return", lambda w: not is_form(w))
@@ -507,7 +524,9 @@ class LabDay:
     def step_fault(self):
         """A PLC error raised by the machine now and then (plcsim's control port), as a fault of
         the machine's own would come: the program says it in a box and Reset brings the machine
-        back."""
+        back; or the door or the cover opened by hand (labday_lab.py)."""
+        if self.random.random() < 0.5:
+            return self.opened_by_hand()
         element = '<Fault kind="plc-error" number="1002" source="5" text="lab day"/>'
         reply = plcsim_control.send(self.control_port, element)
         return f"plcsim {element} -> {reply.strip()[:40]}"
@@ -599,8 +618,8 @@ class LabDay:
         return f"leave: {self.stuck_dialog or 'done'}"
 
     STEPS = (("touch", 40), ("key", 12), ("job", 10), ("start", 8), ("code", 8),
-             ("lens", 3), ("fault", 1), ("wait", 6), ("leave", 6), ("shutdown", 1),
-             ("power_cut", 1), ("screen", 5))
+             ("lens", 3), ("fault", 2), ("wait", 6), ("leave", 6), ("shutdown", 1),
+             ("power_cut", 1), ("screen", 5)) + LabSteps.LAB_STEPS
 
     def choose(self):
         names = [name for name, _ in self.STEPS]
@@ -805,6 +824,7 @@ class LabDay:
             if process is not None and process.poll() is None:
                 process.kill()
                 process.wait()
+        self.host.stop()
 
 
 def main():
@@ -817,6 +837,8 @@ def main():
     parser.add_argument("--seed", type=int, help="the walk's seed (with --replay: the file's)")
     parser.add_argument("--steps", type=int, default=120)
     parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
+    parser.add_argument("--labhost", help="the lab-host program (default: the build's, beside "
+                        "--bin)")
     parser.add_argument("--skip", action="append", default=[], metavar="RULE",
                         help="a rule not checked (to look past a known fault)")
     parser.add_argument("--replay", metavar="CHOICES",
@@ -832,6 +854,8 @@ def main():
                                           (args.bin, args.source, args.output))
     if args.simtime_page:
         args.simtime_page = os.path.abspath(args.simtime_page)
+    if args.labhost:
+        args.labhost = os.path.abspath(args.labhost)
     os.makedirs(args.output, exist_ok=True)
     for old in ("steps.txt", "broken.txt", "broken.png"):
         if os.path.exists(os.path.join(args.output, old)):

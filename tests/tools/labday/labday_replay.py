@@ -50,6 +50,11 @@ class RecordingRandom:
         self.keep("choices", [drawn(value) for value in values])
         return values
 
+    def randrange(self, start, stop=None):
+        value = self.source.randrange(start, stop)
+        self.keep("randrange", value)
+        return value
+
     def save(self, path):
         with open(path, "w") as file:
             json.dump({"seed": self.seed, "steps": self.steps}, file)
@@ -89,6 +94,13 @@ class ReplayRandom(RecordingRandom):
         chosen = matches[0] if matches else self.source.choice(sequence)
         self.keep("choice", drawn(chosen))
         return chosen
+
+    def randrange(self, start, stop=None):
+        found, value = self.recorded("randrange")
+        low, high = (0, start) if stop is None else (start, stop)
+        value = value if found and low <= value < high else self.source.randrange(start, stop)
+        self.keep("randrange", value)
+        return value
 
     def choices(self, population, weights=None, k=1):
         found, values = self.recorded("choices")

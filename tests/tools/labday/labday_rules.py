@@ -130,7 +130,11 @@ def first_text(tree, tag):
 
 def rule_nothing_is_written_that_nobody_changed(day):
     """While the access code was not entered and no cycle ran since the snapshot, setup/ is byte
-    for byte what it was; a cycle books only the work it did."""
+    for byte what it was; a damaged backup's restore leaves it as it was; a cycle books only the
+    work it did."""
+    damaged = getattr(day, "damaged_restore_changed", None)
+    if damaged:
+        return "the restore of a damaged backup changed setup/: " + damaged
     booked = cycle_booked_more_than_it_did(day)
     if booked:
         return booked
@@ -267,7 +271,9 @@ def interrupted_cycle_named(day):
 # Log lines that record a refusal or a lost link, and what the operator must then see somewhere
 # (a box or the status bar) while the step runs or at the step after it.
 REFUSALS_SAID = (
-    (r"Record refused at label", r"refused|record"),
+    # The host's own refusal (its STATUS) is said as the host's answer.
+    (r"Record refused at label STATUS", r"unable to send job"),
+    (r"Record refused at label (?!STATUS\b)", r"refused|record"),
     (r"The PLC is not available", r"link|PLC|machine"),
     (r"GCode file .* could not be written|No space left", r"disk|space|folder"),
 )
@@ -304,15 +310,22 @@ def rule_no_crash_and_no_false_error(day):
 
 
 # The PLC's safety interlocks as its runtime errors: the spindle or a move with the door (102) or
-# the cover (101) open. The day opens neither by hand, so only the program's own commands trip
+# the cover (101) open. Unless the day opened one by hand, only the program's own commands trip
 # them.
 INTERLOCK_ERRORS = re.compile(r"RUNTIME ERROR: \(\d+:10[12]\)")
 
 
 def interlock_tripped(day):
     """No safety interlock of the machine tripped during the step, the lines of a program that
-    ended in it (a shutdown, a power cut) included."""
+    ended in it (a shutdown, a power cut) included; from a step that opened the door or the cover
+    by hand until the machine is ready again, the interlock is what stops it."""
     lines = day.__dict__.pop("lines_before_restart", []) + day.new_log_lines()
+    if day.steps and "opened by hand" in day.steps[-1]:
+        day.opened_by_hand_since = True
+    if getattr(day, "opened_by_hand_since", False):
+        if any("Machine READY to operate" in line for line in lines):
+            day.opened_by_hand_since = False
+        return None
     for line in lines:
         if INTERLOCK_ERRORS.search(line):
             return f"the machine's interlock tripped: {line.strip()!r}"

@@ -409,6 +409,9 @@ void LabHost::Handle(const std::string& record) {
     }
     if (!HasLabel(record, "JOB") || mFaults.NoReply)
         return;
+    const auto delay = mFaults.ReplyDelayMs.find(Unquoted(ValueOf(record, "JOB")));
+    if (delay != mFaults.ReplyDelayMs.end())
+        Pause(delay->second);
     const std::string job =
         mFaults.AnswerAsJob.empty() ? Unquoted(ValueOf(record, "JOB")) : mFaults.AnswerAsJob;
     std::string answer = request.empty() ? "EDG" : request;

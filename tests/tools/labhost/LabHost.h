@@ -43,6 +43,9 @@ struct Faults {
     int CloseAfterReplies = 0;      // the connection is dropped once this many replies are taken
     bool CloseInsideReply = false;  // the first job reply breaks off half-way: the host hangs up
     std::string AnswerAsJob;        // job replies name this job and carry its lines instead
+    // The reply to a request for the job (as asked) waits this long (program clock) after the
+    // request's ACK before it goes out: within the device's wait, or later than it.
+    std::map<std::string, uint32_t> ReplyDelayMs;
 };
 
 struct Options {

@@ -3,23 +3,43 @@
 //   labhost connect <port> <jobs folder>
 //   labhost announce <udp port> <jobs folder>
 //   labhost serial <device> <jobs folder>
-// It serves "<job>.dcs" files of the folder until it is interrupted.
+// each followed by any number of "--delay <job>=<ms>": the reply to that job waits so many
+// milliseconds (the program clock) after the request's ACK, to answer within the device's wait
+// or later than it. It serves "<job>.dcs" files of the folder until it is interrupted.
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 
 #include "tools/labhost/LabHost.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
+    if (argc < 4 || argc % 2 != 0) {
         std::fprintf(stderr,
-                     "usage: labhost listen|connect|announce|serial <port|device> <jobs>\n");
+                     "usage: labhost listen|connect|announce|serial <port|device> <jobs> "
+                     "[--delay <job>=<ms>]...\n");
         return 2;
     }
     const std::string way = argv[1];
+    std::map<std::string, uint32_t> delays;
+    for (int i = 4; i + 1 < argc; i += 2) {
+        const std::string delay = argv[i + 1];
+        const size_t equals = delay.find('=');
+        char* end = nullptr;
+        const unsigned long ms =
+            equals == std::string::npos ? 0 : std::strtoul(delay.c_str() + equals + 1, &end, 10);
+        if (std::strcmp(argv[i], "--delay") != 0 || equals == 0 || equals == std::string::npos ||
+            end == nullptr || *end != '\0' || end == delay.c_str() + equals + 1 || ms > 3600000UL) {
+            std::fprintf(stderr, "not a delay: %s %s\n", argv[i], argv[i + 1]);
+            return 2;
+        }
+        delays[delay.substr(0, equals)] = static_cast<uint32_t>(ms);
+    }
     labhost::Options options;
     options.JobsFolder = argv[3];
     options.PeersInThisProcessOnly = false;  // the device is another program
@@ -39,6 +59,7 @@ int main(int argc, char** argv) {
     if (way != "serial")
         options.Port = std::atoi(argv[2]);
     labhost::LabHost host(options);
+    host.GetFaults().ReplyDelayMs = delays;
     if (!host.Start()) {
         std::fprintf(stderr, "cannot start\n");
         return 1;

@@ -1,0 +1,448 @@
+"""The lab day's steps that reach beyond the screens: jobs asked of the lab's host by their
+number, plcsim's door or cover opened by hand and the machine brought back, and a technician's
+backup of the system and restore of a backup (the day's own, or a damaged copy of it) on the
+setup screen, after which the restore program starts Tarvo again. LabDay (labday.py) takes them
+in as a part of its own; each returns the line steps.txt logs."""
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+
+import labday_rules
+import plcsim_control
+import x11
+from tarvo_session import WAIT_S, LogsSince, TarvoSession, eventually
+
+# The host's session ends with this line (its log, category DCS), answered or not.
+SESSION_END = "*** DCS Download Session End ***"
+# How long a host job may take to come or be refused: the program's wait and its tries, on a
+# loaded machine.
+HOST_SESSION_S = 90
+# How long the Reset's homing may take on a loaded machine.
+RESET_S = 120
+
+
+class LabSteps:
+    """Steps of LabDay; they use its hands (touch, key, enter_digits), its map and its seed."""
+
+    LAB_STEPS = (("host_job", 8), ("backup", 1), ("restore", 1))
+
+    # --- the lab's host -------------------------------------------------------------------
+
+    def step_host_job(self):
+        """A job the host knows (a real lab's record, a left-eye-only one, one it refuses, a
+        demo or built-in job's), one it does not know, or one it answers late, typed into the
+        job-number field or keyed in, and Enter; the step waits for the host's session to end
+        and what the screen then says."""
+        main, field = self.job_screen_control("JobNumberEdit")
+        if field is None:
+            return self.step_touch()
+        job = self.host.choose(self.random)
+        by_keypad = self.random.random() < 0.3
+        self.touch(main, field)
+        clear = self.widget(main, "KeyClear")
+        if clear is not None:
+            self.touch(main, clear)
+        logs = LogsSince(self.folder)
+        taken = self.enter_digits(main, job.number, by_keypad)
+        during = self.cycle_running()
+        ended = False
+        if taken:
+            # The session ends, or a box of it stands (the host's refusal holds the session
+            # until the box is left).
+            ended = bool(eventually(lambda: logs.count(SESSION_END) > 0 or (
+                self.read_map(fresh=True) and self.modal_window() is not None),
+                HOST_SESSION_S, 0.2))
+            if job.kind not in ("unknown", "late") and not during:
+                self.last_typed_job = job.number
+        eye = ", left eye only" if job.eye == "L" else ""
+        return (f"host job {job.number} ({job.kind}{eye}, answered after {job.delay_ms} ms) by "
+                f"{'keypad' if by_keypad else 'keyboard'}{' during a cycle' if during else ''}"
+                f"{'' if taken else ' (keypad greyed)'}"
+                f"{'' if ended or not taken else ': the session did not end, no box'}")
+
+    # --- the machine's door and cover -----------------------------------------------------
+
+    def opened_by_hand(self):
+        """plcsim's door or cover opened by hand, at any moment; the operator then shuts it (the
+        cover; the door is closed by the program's own request) and brings the machine back as
+        the box asks: its way out, then Reset on the setup screen, which homes the machine."""
+        part = self.random.choice(("door", "cover"))
+        running = self.cycle_running()
+        reply = plcsim_control.send(self.control_port,
+                                    f'<Fault kind="opened-by-hand" part="{part}"/>')
+        self.settle()
+        time.sleep(self.random.choice((0.5, 2)))
+        if part == "cover":
+            plcsim_control.send(self.control_port,
+                                '<Fault kind="opened-by-hand" part="cover" open="0"/>')
+        recovery = self.reset_as_asked(10 if running else 1)
+        return (f"plcsim: the {part} opened by hand{' during a cycle' if running else ''} -> "
+                f"{reply.strip()[:20]}; {recovery}")
+
+    def reset_asked(self):
+        return (self.widget_text("Job Screen", "StartStopPanel") or "").startswith("Reset")
+
+    def reset_as_asked(self, seconds):
+        """The machine's error box (it comes with the machine's next motion: waited for so many
+        seconds) left by its button, then the Start panel's Reset, when it asks for one, touched
+        and the homing it starts waited for."""
+        eventually(lambda: self.read_map(fresh=True) and (
+            self.modal_window() is not None or self.reset_asked()), seconds, 0.2)
+        box = self.modal_window()
+        said = box.get("title") if box is not None else None
+        self.step_leave()
+        if not self.reset_asked():
+            return f"box {said!r}, no Reset asked"
+        main, panel = self.job_screen_control("StartStopPanel")
+        if panel is None:
+            return f"box {said!r}, Reset asked and not reachable"
+        self.touch(main, panel)
+        homed = eventually(lambda: self.read_map(fresh=True) and self.modal_window() is None
+                           and not self.reset_asked(), RESET_S, 0.5)
+        return f"box {said!r}, Reset{'' if homed else ' did not end'}"
+
+    # --- backup and restore ---------------------------------------------------------------
+
+    def setup_screen(self):
+        """The setup screen, reached from the job screen's Setup button with no dialog over
+        it; None when the day stands elsewhere or a cycle runs."""
+        self.read_map(fresh=True)
+        main = self.main_window()
+        if main is not None and main.get("title", "").startswith("Setup Screen") and \
+                self.modal_window() is None:
+            return main
+        main, button = self.job_screen_control("SetupButton")
+        if button is None or self.cycle_running():
+            return None
+        self.lock_closes()
+        self.touch(main, button)
+        found = eventually(lambda: self.read_map(fresh=True) and self.modal_window() is None and
+                           (self.main_window() or {}).get("title", "").startswith("Setup Screen")
+                           and self.main_window(), 30, 0.2)
+        return found or None
+
+    def answer_boxes_until(self, done, seconds):
+        """Waits until done() holds, leaving by its way out each box that comes meanwhile (a
+        busy box is waited for)."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if done():
+                return True
+            self.read_map(fresh=True)
+            box = self.modal_window()
+            if box is not None and not any(b in box.get("title", "") for b in ("Busy", "Wait")):
+                self.step_leave()
+            time.sleep(0.2)
+        return bool(done())
+
+    def step_backup(self):
+        """Backup System on the setup screen: the notice that no drive is there, the wait form,
+        and the archive in backups/."""
+        screen = self.setup_screen()
+        if screen is None:
+            return self.step_touch()
+        made = self.make_backup(screen)
+        return f"backup: {made or 'no archive written'}"
+
+    def make_backup(self, screen):
+        button = self.widget(screen, "BackupSystem")
+        if button is None or not button.get("enabled"):
+            return None
+        logs = LogsSince(self.folder)
+        self.touch(screen, button)
+        line = []
+
+        def written():
+            for log in ("ui.log", "sys.log"):
+                path = os.path.join(self.folder, "logs", log)
+                text = ""
+                try:
+                    with open(path, errors="replace") as file:
+                        text = file.read()
+                except OSError:
+                    pass
+                found = re.findall(r"The system was backed up to (\S+?)(?: and the drive)?\.\s*$",
+                                   text, re.MULTILINE)
+                if found and logs.count("The system was backed up to"):
+                    line[:] = [found[-1]]
+                    return True
+            return logs.count("The backup failed") > 0
+        self.answer_boxes_until(written, WAIT_S)
+        self.step_leave()
+        if line:
+            self.day_backups().append(line[0])
+            return line[0]
+        return None
+
+    def day_backups(self):
+        """The archives the day's backups wrote, oldest first."""
+        if not hasattr(self, "backups"):
+            self.backups = []
+        return self.backups
+
+    def step_restore(self):
+        """Restore System on the setup screen behind the access code: the day's newest backup
+        (made first when the day has none), or a copy of it damaged (cut short, or one byte
+        flipped). Tarvo ends, the restore program restores and starts it again, and the started
+        Tarvo says what the restore did; the day goes on with it, homed. A damaged backup must
+        leave setup/ as it was."""
+        screen = self.setup_screen()
+        if screen is None:
+            return self.step_touch()
+        adopt_orphans()
+        if not self.day_backups() and not self.make_backup(screen):
+            return "restore: no backup to restore"
+        damage = self.random.choice((None, None, "cut short", "a byte flipped"))
+        archive = self.day_backups()[-1]
+        if damage is not None:
+            archive = self.damaged_copy(archive, damage)
+        row = restore_row(archive)
+        screen = self.setup_screen()
+        button = self.widget(screen, "Revertix") if screen is not None else None
+        if button is None or not button.get("enabled"):
+            return "restore: Restore System not reachable"
+        self.touch(screen, button)
+        lock = eventually(lambda: self.read_map(fresh=True) and self.modal_window() is not None
+                          and self.modal_window(), 30, 0.2)
+        if lock and "Password" in lock.get("title", ""):
+            self.unlocked = True
+            self.enter_digits(lock, ACCESS_CODE, False)
+        chooser = eventually(lambda: self.read_map(fresh=True) and self.window_titled(
+            "Restore Backup", lambda w: self.widget(w, "RestoreButton") is not None), 30, 0.2)
+        if not chooser:
+            self.step_leave()
+            return f"restore: no chooser ({lock.get('title') if lock else 'no lock'})"
+        rows = [p for p in chooser.get("parts", []) if p.get("text", "").strip() == row]
+        if not rows:
+            self.step_leave()
+            return f"restore: the backup {row!r} is not listed"
+        self.touch_exactly(chooser, rows[0])
+        before = labday_rules.setup_snapshot(self.folder)
+        self.touch_exactly(chooser, self.widget(chooser, "RestoreButton"))
+        question = eventually(lambda: self.read_map(fresh=True) and self.window_titled(
+            "Restore Backup", lambda w: self.widget(w, "RestoreButton") is None), 30, 0.2)
+        if not question:
+            self.step_leave()
+            return "restore: no question before the restore"
+        yes = next((w for w in question["widgets"] if w.get("text", "").replace("&", "") == "Yes"),
+                   None)
+        if yes is None or not self.touch_exactly(question, yes):
+            self.step_leave()
+            return "restore: the question has no Yes"
+        old = self.tarvo
+        self.shutting_down = True
+        try:
+            old.wait(WAIT_S)
+        except subprocess.TimeoutExpired:
+            self.shutdown_hung = True
+            return "restore: Tarvo did not end for the restore"
+        told = self.restarted_by_restore(old, damage is None)
+        if damage is not None:
+            os.remove(os.path.join(self.folder, archive))
+            now = labday_rules.setup_snapshot(self.folder)
+            changed = sorted(n for n in set(now) | set(before) if now.get(n) != before.get(n))
+            if changed:
+                self.damaged_restore_changed = ", ".join(changed) + "\n" + "\n".join(
+                    labday_rules.setup_changes(before, now, n) for n in changed)
+            # What the technician's open lock wrote before the restore stands.
+            self.setup = before
+        else:
+            self.setup = self.settled_setup()
+        return f"restore of {archive}{' (' + damage + ')' if damage else ''}: {told}"
+
+    def touch_exactly(self, window, entry):
+        """A touch on the entry of that very window, where two windows share its title (the
+        restore chooser and its question): the X window is the one at the map's place."""
+        inner = window["inner"]
+        target = next((w for w in x11.find_all(self.display, window.get("title", ""))
+                       if tuple(x11.origin(self.display, w)) == (inner["x"], inner["y"])), None)
+        if target is None:
+            return False
+        self.gap()
+        x11.click(self.display, target, entry["x"] - inner["x"] + entry["w"] // 2,
+                  entry["y"] - inner["y"] + entry["h"] // 2)
+        self.last_key = time.monotonic()
+        return True
+
+    def window_titled(self, title, where):
+        for window in self.windows():
+            if window.get("title") == title and where(window):
+                return window
+        return None
+
+    def damaged_copy(self, archive, damage):
+        """A copy of the archive in backups/ under a name of its own (dated long ago), cut to
+        half its length or with one byte inside it flipped."""
+        name = "backups/TarvoBackup_2001-01-01_0000_SN0000.zip"
+        with open(os.path.join(self.folder, archive), "rb") as source:
+            data = bytearray(source.read())
+        if damage == "cut short":
+            data = data[:len(data) // 2]
+        else:
+            at = self.random.randrange(len(data) // 4, 3 * len(data) // 4)
+            data[at] ^= 0x5A
+        with open(os.path.join(self.folder, name), "wb") as copy:
+            copy.write(data)
+        return name
+
+    def restarted_by_restore(self, old, restored):
+        """The Tarvo the restore program starts (the restore program's own process, which this
+        day adopts once the ended Tarvo has left it), the restore's account it shows first
+        answered, its main screen, and the machine homed: after a restore the spindle's tool is
+        not known, and the tool screen's Set Active of the tool in the spindle is touched, then
+        the setup screen's Reset homes the machine again."""
+        logs = LogsSince(self.folder)
+        started = eventually(lambda: adopted_child(), 60, 0.1)
+        if not started:
+            self.shutdown_hung = True
+            return "the restore program did not start Tarvo again"
+        self.tarvo = started
+        self.after_restart()
+        self.session = TarvoSession(self.display, self.tarvo, fail_run)
+        account = []
+
+        def box_or_screen():
+            self.read_map(fresh=True)
+            box = self.window_titled("Restore System", lambda w: True)
+            if box is not None:
+                account[:] = [" ".join(w.get("text", "").split()) for w in box["widgets"]
+                              if "restored" in w.get("text", "")]
+                return box
+            return x11.find(self.display, "Job Screen")
+        self.session.until(box_or_screen, "the restore's account or the main screen")
+        if account:
+            self.session.answer("Restore System", "Return")
+        self.session.until(lambda: x11.find(self.display, "Job Screen"), "the main screen")
+        if restored:
+            self.home_with_unknown_tool(logs)
+        else:
+            self.home(logs)
+        self.mark_logs()
+        return account[0][:160] if account else "no account shown"
+
+    def home_with_unknown_tool(self, logs):
+        session = self.session
+        tool = spindle_tool(self.folder, logs)
+        session.answer("Home Carriages", "Return")
+        session.answer("Spindle.", "Return")
+        session.until(lambda: self.read_map(fresh=True) and
+                      self.main_window_title().startswith("Tool Screen"), "the tool screen")
+        self.settle()
+        tools = self.main_window()
+        active = self.widget(tools, f"Tool{tool}SetActive")
+        if active is None:
+            fail_run(f"the tool screen has no Set Active for tool {tool}")
+        self.touch(tools, active)
+        lock = session.until(lambda: self.read_map(fresh=True) and self.modal_window(),
+                             "the access lock")
+        if "Password" in lock.get("title", ""):
+            self.enter_digits(lock, ACCESS_CODE, False)
+        if not logs.logged(f"Set tool installed = {tool}", seconds=60):
+            fail_run(f"the tool {tool} was not set active")
+        self.settle()
+        self.touch(self.main_window(), self.widget(self.main_window(), "JobButton"))
+        session.until(lambda: self.read_map(fresh=True) and
+                      self.main_window_title().startswith("Job Screen"), "the job screen")
+        screen = self.setup_screen()
+        reset = next((w for w in (screen or {}).get("widgets", [])
+                      if w.get("text") == "Reset" and w.get("enabled")), None)
+        if reset is None:
+            fail_run("the setup screen's Reset is not reachable")
+        self.touch(screen, reset)
+        self.home()
+
+    def main_window_title(self):
+        return (self.main_window() or {}).get("title", "")
+
+
+# The shipped machine's access code (labday.py's).
+ACCESS_CODE = "640158"
+
+
+def restore_row(archive):
+    """The chooser's row of an archive: the date and time of its name."""
+    found = re.search(r"_(\d{4}-\d{2}-\d{2})_(\d{2})(\d{2})_", os.path.basename(archive))
+    return f"{found.group(1)} {found.group(2)}:{found.group(3)}" if found else archive
+
+
+def fail_run(message):
+    raise RuntimeError(message)
+
+
+def spindle_tool(folder, since):
+    """The holder whose tool the spindle holds, as the machine last reported it before the
+    restore (its update line's TOOL), 1 when none was seen."""
+    tool = "1"
+    for name in os.listdir(os.path.join(folder, "logs")):
+        path = os.path.join(folder, "logs", name)
+        try:
+            with open(path, "rb") as log:
+                limit = since.start.get(os.fstat(log.fileno()).st_ino)
+                text = log.read(limit).decode(errors="replace")
+        except (OSError, TypeError):
+            continue
+        found = re.findall(r"\bTOOL=(\d+)", text)
+        if found:
+            tool = found[-1]
+    return tool
+
+
+class Adopted:
+    """A process of this day's that another started (the restore program's Tarvo), met as a
+    subprocess.Popen is: this process adopts the orphans of its children (PR_SET_CHILD_SUBREAPER),
+    so it may wait for it."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.returncode = None
+
+    def poll(self):
+        if self.returncode is None:
+            try:
+                pid, status = os.waitpid(self.pid, os.WNOHANG)
+            except ChildProcessError:
+                self.returncode = -1
+                return self.returncode
+            if pid == self.pid:
+                self.returncode = os.waitstatus_to_exitcode(status)
+        return self.returncode
+
+    def wait(self, timeout=None):
+        end = None if timeout is None else time.monotonic() + timeout
+        while self.poll() is None:
+            if end is not None and time.monotonic() > end:
+                raise subprocess.TimeoutExpired(str(self.pid), timeout)
+            time.sleep(0.05)
+        return self.returncode
+
+    def kill(self):
+        if self.poll() is None:
+            os.kill(self.pid, signal.SIGKILL)
+
+
+def adopt_orphans():
+    """This process becomes the parent of its children's orphans (Linux)."""
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def adopted_child():
+    """The restore program's process among this process's children once it runs Tarvo; None
+    before."""
+    own = os.getpid()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            comm = open(f"/proc/{entry}/comm").read().strip()
+        except OSError:
+            continue
+        if int(fields[1]) == own and comm == "Tarvo":
+            return Adopted(int(entry))
+    return None
