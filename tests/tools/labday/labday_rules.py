@@ -231,6 +231,21 @@ def rule_what_was_typed_is_what_is_stored(day):
     shown = day.widget_text("Job Screen", "JobNumberEdit")
     if shown is not None and shown.strip() not in (typed, ""):
         return f"the job number {typed!r} was typed and confirmed, the field shows {shown!r}"
+    if shown is not None and shown.strip() == typed:
+        return one_eye_job_shown_on_its_eye(day, typed)
+    return None
+
+
+def one_eye_job_shown_on_its_eye(day, number):
+    """A job the host sent for one eye only is shown, once loaded, on that eye (the one Start
+    edges)."""
+    host = getattr(day, "host", None)
+    job = host.jobs.get(number) if host is not None else None
+    if job is None or job.eye not in ("L", "R"):
+        return None
+    eye = (day.widget_text("Job Screen", "EyeEdit") or "").strip()
+    if eye and eye[0].upper() != job.eye:
+        return f"the job {number!r} for the {job.eye!r} eye only was loaded showing eye {eye!r}"
     return None
 
 
