@@ -7,7 +7,7 @@ is a day of its own (a fresh data folder, plcsim and Tarvo) on the X display, on
 other; run it under Xvfb, as labday.py. It stops after --max-runs days.
 
     labday_shrink.py --failed FOLDER --bin BUILD/bin --source REPO --output FOLDER2
-                     [--simtime-page TOOL] [--max-runs N]
+                     [--simtime-page TOOL] [--labhost PROGRAM] [--max-runs N]
 
 FOLDER2 gets every try (try-<n>/), and shrunk.json with shrunk-steps.txt: the shortest failing
 walk's own choices (labday.py --replay FOLDER2/shrunk.json breaks the rule again, as far as the
@@ -73,6 +73,8 @@ class Shrinker:
             command.append("--drop=" + as_ranges(dropped))
         if self.args.simtime_page:
             command += ["--simtime-page", self.args.simtime_page]
+        if self.args.labhost:
+            command += ["--labhost", self.args.labhost]
         with open(os.path.join(self.args.output, f"try-{self.runs}.log"), "w") as log:
             subprocess.run(command, stdout=log, stderr=subprocess.STDOUT,
                            stdin=subprocess.DEVNULL)
@@ -124,9 +126,10 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--simtime-page")
+    parser.add_argument("--labhost", help="the lab-host program, as labday.py takes it")
     parser.add_argument("--max-runs", type=int, default=30)
     args = parser.parse_args()
-    for name in ("failed", "bin", "source", "output", "simtime_page"):
+    for name in ("failed", "bin", "source", "output", "simtime_page", "labhost"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     os.makedirs(args.output, exist_ok=True)
