@@ -439,7 +439,9 @@ class LabDay(LabSteps):
                    w.get("enabled") and w["w"] > 4 and w["h"] > 4]
         if not buttons:
             return self.step_touch()
-        button = self.random.choice(buttons)
+        # Half the time back to the job screen, where the cycles are started.
+        back = [w for w in buttons if w.get("name") == "JobButton"]
+        button = back[0] if back and self.random.random() < 0.5 else self.random.choice(buttons)
         if main.get("title") == "Job Screen" and button.get("name") == "SetupButton":
             self.lock_closes()
         self.touch(main, button)
