@@ -413,7 +413,7 @@ class LabDay(LabSteps):
             return "no window"
         entries = [w for w in window["widgets"] if w.get("enabled") and
                    w["class"] in TOUCHABLE and w["w"] > 4 and w["h"] > 4 and
-                   w.get("text", "") not in LEFT_ALONE]
+                   " ".join(w.get("text", "").split()) not in LEFT_ALONE]
         entries += [p for p in window.get("parts", []) if p.get("enabled")]
         if window.get("title") == "Shutdown":
             entries = [w for w in entries if w.get("text") == "Cancel"]
