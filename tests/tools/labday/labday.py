@@ -72,6 +72,8 @@ TOUCHABLE = {"QPushButton", "QCheckBox", "QRadioButton", "QLineEdit", "QComboBox
 WAYS_OUT = ("Cancel", "Close", "Exit", "No", "OK", "Ok", "Done", "Back", "Yes")
 # Windows that stay up while the machine works and go by themselves.
 BUSY_TITLES = ("Busy", "Please Wait", "Wait")
+# What such a window says when its title does not (the machine's operation window).
+BUSY_TEXTS = ("Machine Is Busy", "Please Wait")
 
 
 def fail_run(message):
@@ -584,6 +586,14 @@ class LabDay(LabSteps):
         time.sleep(seconds)
         return f"wait {seconds} s"
 
+    def is_busy(self, window):
+        """A window that stays while the machine works and goes by itself: by its title, or by
+        its text (the machine's "Machine Is Busy" window, "!!! Please Wait !!!")."""
+        if any(busy in window.get("title", "") for busy in BUSY_TITLES):
+            return True
+        return any(busy in (w.get("text") or "") for w in window.get("widgets", [])
+                   for busy in BUSY_TEXTS)
+
     def step_leave(self):
         """Every dialog left: Escape, then the ways out it shows; a dialog that stays after all
         of them breaks a rule (busy boxes are waited for)."""
@@ -593,7 +603,7 @@ class LabDay(LabSteps):
                 self.stuck_dialog = None
                 return "leave: no dialog"
             title = window.get("title", "")
-            if any(busy in title for busy in BUSY_TITLES):
+            if self.is_busy(window):
                 eventually(lambda: self.read_map(fresh=True) and self.modal_window() is None, 120, 0.5)
                 continue
             self.key("Escape", window)
