@@ -11,6 +11,7 @@ labday_rules.py are checked; the day ends with the shutdown request.
 
     labday.py --bin BUILD/bin --source REPO --output FOLDER --seed N [--steps K]
               [--simtime-page TOOL] [--labhost PROGRAM] [--skip RULE]...
+    labday.py … --replay FOLDER/choices.json [--drop I..J]...
 
 The lab's host, the door opened by hand and the backup and restore are labday_lab.py's steps
 (labday_host.py serves the host's jobs).
@@ -18,7 +19,9 @@ The lab's host, the door opened by hand and the backup and restore are labday_la
 The walk's choices come from the seed alone, so a run is repeated by its seed (what the program
 answers, and when, may still differ a little from run to run). Every step is logged with its
 time to FOLDER/steps.txt; on a broken rule the run stops with exit status 1 and keeps the seed,
-the steps, a screenshot and the run folder in FOLDER.
+the steps, a screenshot and the run folder in FOLDER. The walk's choices, step by step, are kept
+in FOLDER/choices.json: --replay walks them again, --drop leaving some steps out
+(labday_replay.py; labday_shrink.py shortens a failing day with them).
 """
 import json
 import os
@@ -32,6 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "../../../scripts"))
 sys.path.insert(0, HERE)
 import x11  # noqa: E402
+import labday_replay  # noqa: E402
 import labday_rules  # noqa: E402
 import labday_host  # noqa: E402
 from labday_lab import LabSteps  # noqa: E402
@@ -58,6 +62,9 @@ SETTLE_S = 8.0
 # data folder; the day reaches the shutdown by its own last step.
 LEFT_ALONE = {"Shut Down", "Exit Program", "Restore System", "Upd SW", "Internet Update",
               "Remote Support", "Install New Software"}
+# The navigation column's buttons, one for each main screen.
+NAVIGATION = {"JobButton", "SetupButton", "FrameButton", "ToolButton", "MaterialButton",
+              "CalibrationButton", "MaintenanceButton", "DiagnosticsButton"}
 # Classes a touch means something on.
 TOUCHABLE = {"QPushButton", "QCheckBox", "QRadioButton", "QLineEdit", "QComboBox", "QLabel",
              "TClickPanel", "TToolPicture", "QToolButton"}
@@ -65,6 +72,8 @@ TOUCHABLE = {"QPushButton", "QCheckBox", "QRadioButton", "QLineEdit", "QComboBox
 WAYS_OUT = ("Cancel", "Close", "Exit", "No", "OK", "Ok", "Done", "Back", "Yes")
 # Windows that stay up while the machine works and go by themselves.
 BUSY_TITLES = ("Busy", "Please Wait", "Wait")
+# What such a window says when its title does not (the machine's operation window).
+BUSY_TEXTS = ("Machine Is Busy", "Please Wait")
 
 
 def fail_run(message):
@@ -91,7 +100,7 @@ class LabDay(LabSteps):
         self.args = args
         self.folder = folder
         self.output = args.output
-        self.random = random.Random(args.seed)
+        self.random = labday_replay.walk_random(args)
         self.map_path = os.path.join(folder, "widgets.json")
         self.map = {"windows": []}
         self.steps = []
@@ -191,7 +200,7 @@ class LabDay(LabSteps):
         session = self.session
         logs = since or LogsSince(self.folder)
         session.answer("Home Carriages", "Return")
-        if not logs.logged("Machine READY to operate"):
+        if not self.ready_or_tool_told(logs):
             fail_run("the machine did not become ready")
 
         def is_form(window):
@@ -212,6 +221,54 @@ class LabDay(LabSteps):
         session.answer("Cancel Warmup?", "Return")
         session.until(lambda: not session.window("Spindle Warmup"), "the warm-up form to close")
         self.read_map(fresh=True)
+
+    def ready_or_tool_told(self, logs):
+        """The homing made the machine ready; or it found the spindle's tool unknown (a power
+        cut or a shutdown in a tool change or the tool store's cleaning left it so), and the
+        technician answers as the box asks: the tool the machine holds set active on the tool
+        screen, with the code, and the setup screen's Reset homes."""
+        session = self.session
+        eventually(lambda: logs.count("Machine READY to operate") or session.window("Spindle."),
+                   WAIT_S)
+        if logs.count("Machine READY to operate"):
+            return True
+        if not session.window("Spindle."):
+            return False
+        held = self.tool_the_machine_holds()
+        session.answer("Spindle.", "Return")
+        tools = self.shown_in_map(lambda w: w.get("title", "").startswith("Tool Screen"))
+        button = self.widget(tools, f"Tool{held}SetActive")
+        if held is None or button is None:
+            return False
+        self.touch(tools, button)
+        prompt = self.shown_in_map(lambda w: "Password" in w.get("title", ""))
+        self.enter_digits(prompt, ACCESS_CODE, False)
+        if not logs.logged(f"Set tool installed = {held}"):
+            return False
+        for screen, name in ((tools, "JobButton"), ("Job Screen", "SetupButton"),
+                             ("Setup Screen", "ResetHome")):
+            window = screen if isinstance(screen, dict) else self.shown_in_map(
+                lambda w, title=screen: w.get("title", "").startswith(title))
+            control = self.widget(window, name)
+            if control is None:
+                return False
+            self.touch(window, control)
+        session.answer("Home Carriages", "Return")
+        return logs.logged("Machine READY to operate")
+
+    def tool_the_machine_holds(self):
+        """The spindle's tool as the PLC last reported it (TOOL= of its updates), or None."""
+        found = None
+        for line in self.read_new_log_lines():
+            if "UPDATE:" in line and "TOOL=" in line:
+                found = line.split("TOOL=")[1].split(";")[0].strip()
+        return int(found) if found and found.isdigit() and int(found) > 0 else None
+
+    def shown_in_map(self, where):
+        """The first window of a fresh map for which where holds, waited for; {} if none."""
+        found = eventually(lambda: self.read_map(fresh=True) and
+                           next((w for w in self.windows() if where(w)), None), WAIT_S, 0.2)
+        return found or {}
 
     # --- the widget map -------------------------------------------------------------------
 
@@ -358,7 +415,7 @@ class LabDay(LabSteps):
             return "no window"
         entries = [w for w in window["widgets"] if w.get("enabled") and
                    w["class"] in TOUCHABLE and w["w"] > 4 and w["h"] > 4 and
-                   w.get("text", "") not in LEFT_ALONE]
+                   " ".join(w.get("text", "").split()) not in LEFT_ALONE]
         entries += [p for p in window.get("parts", []) if p.get("enabled")]
         if window.get("title") == "Shutdown":
             entries = [w for w in entries if w.get("text") == "Cancel"]
@@ -372,6 +429,25 @@ class LabDay(LabSteps):
         self.touch(window, entry)
         label = entry.get("name") or entry.get("text") or entry.get("class", "?")
         return f"touch {label!r} ({entry.get('kind') or entry.get('class')}) in {window.get('title')!r}"
+
+    def step_screen(self):
+        """A touch on the navigation column of the main screen: another screen, as an operator
+        or a technician goes from one to the next (a random touch finds the column's few
+        buttons seldom among a screen's many controls)."""
+        main = self.main_window()
+        if self.modal_window() is not None or main is None:
+            return self.step_touch()
+        buttons = [w for w in main.get("widgets", []) if w.get("name") in NAVIGATION and
+                   w.get("enabled") and w["w"] > 4 and w["h"] > 4]
+        if not buttons:
+            return self.step_touch()
+        # Half the time back to the job screen, where the cycles are started.
+        back = [w for w in buttons if w.get("name") == "JobButton"]
+        button = back[0] if back and self.random.random() < 0.5 else self.random.choice(buttons)
+        if main.get("title") == "Job Screen" and button.get("name") == "SetupButton":
+            self.lock_closes()
+        self.touch(main, button)
+        return f"screen {button.get('name')!r} from {main.get('title')!r}"
 
     def step_key(self):
         keysym = self.random.choice(("Escape", "Return", "Up", "Down", "Left", "Right", "Tab",
@@ -497,6 +573,7 @@ class LabDay(LabSteps):
 
     def after_restart(self):
         """What the day knew of the program's state before it ended."""
+        self.keep_lines_before_restart()
         self.shutting_down = False
         self.unlocked = False
         for cycle in self.cycles:
@@ -504,10 +581,25 @@ class LabDay(LabSteps):
         self.was_running = False
         self.steps_since_cycle = 0
 
+    def keep_lines_before_restart(self):
+        """What the program that ended logged during the step, and the cycle it was running:
+        the next start marks the logs anew, and the step's rules still read them."""
+        self.lines_before_restart = self.read_new_log_lines()
+        self.cycle_before_restart = next((cycle for cycle in reversed(self.cycles)
+                                          if not cycle.ended and cycle.seen_running), None)
+
     def step_wait(self):
         seconds = self.random.choice((0.5, 1, 2, 4))
         time.sleep(seconds)
         return f"wait {seconds} s"
+
+    def is_busy(self, window):
+        """A window that stays while the machine works and goes by itself: by its title, or by
+        its text (the machine's "Machine Is Busy" window, "!!! Please Wait !!!")."""
+        if any(busy in window.get("title", "") for busy in BUSY_TITLES):
+            return True
+        return any(busy in (w.get("text") or "") for w in window.get("widgets", [])
+                   for busy in BUSY_TEXTS)
 
     def step_leave(self):
         """Every dialog left: Escape, then the ways out it shows; a dialog that stays after all
@@ -518,7 +610,7 @@ class LabDay(LabSteps):
                 self.stuck_dialog = None
                 return "leave: no dialog"
             title = window.get("title", "")
-            if any(busy in title for busy in BUSY_TITLES):
+            if self.is_busy(window):
                 eventually(lambda: self.read_map(fresh=True) and self.modal_window() is None, 120, 0.5)
                 continue
             self.key("Escape", window)
@@ -546,7 +638,7 @@ class LabDay(LabSteps):
 
     STEPS = (("touch", 40), ("key", 12), ("job", 10), ("start", 8), ("code", 8),
              ("lens", 3), ("fault", 2), ("wait", 6), ("leave", 6), ("shutdown", 1),
-             ("power_cut", 1)) + LabSteps.LAB_STEPS
+             ("power_cut", 1), ("screen", 5)) + LabSteps.LAB_STEPS
 
     def choose(self):
         names = [name for name, _ in self.STEPS]
@@ -675,6 +767,7 @@ class LabDay(LabSteps):
         for self.step_index in range(1, count + 1):
             self.read_map()
             self.seen_texts = []
+            self.random.begin_step()
             step = self.choose()
             text = getattr(self, "step_" + step)()
             self.settle()
@@ -685,14 +778,30 @@ class LabDay(LabSteps):
             self.step_lines = self.read_new_log_lines()
             self.mark_logs()
             self.log_step(text)
+            self.random.save(os.path.join(self.output, "choices.json"))
             broken = labday_rules.broken_rule(self, self.args.skip)
             self.last_typed_job = None
             if broken:
                 self.broke(*broken)
                 return 1
         self.step_index += 1
-        self.log_step(self.step_leave())
+        broken = self.closing_step()
+        if broken:
+            self.broke(*broken)
+            return 1
         return self.shut_down()
+
+    def closing_step(self):
+        """The day's last step, every dialog left, with the rules checked after it as after
+        every step: what the last steps started (a cycle stopped) has ended by then."""
+        self.read_map()
+        self.seen_texts = []
+        text = self.step_leave()
+        self.settle()
+        self.step_lines = self.read_new_log_lines()
+        self.mark_logs()
+        self.log_step(text)
+        return labday_rules.broken_rule(self, self.args.skip)
 
     def request_shutdown(self):
         """The shutdown request as another program sends it; Tarvo's status once it has ended, or
@@ -753,14 +862,22 @@ def main():
     parser.add_argument("--bin", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
-    parser.add_argument("--seed", type=int, required=True)
+    parser.add_argument("--seed", type=int, help="the walk's seed (with --replay: the file's)")
     parser.add_argument("--steps", type=int, default=120)
     parser.add_argument("--simtime-page", help="the tool that makes the run's time page")
     parser.add_argument("--labhost", help="the lab-host program (default: the build's, beside "
                         "--bin)")
     parser.add_argument("--skip", action="append", default=[], metavar="RULE",
                         help="a rule not checked (to look past a known fault)")
+    parser.add_argument("--replay", metavar="CHOICES",
+                        help="walk the steps another day recorded (its choices.json) again")
+    parser.add_argument("--drop", action="append", default=[], metavar="I..J",
+                        help="with --replay: steps left out, by their numbers in steps.txt")
     args = parser.parse_args()
+    if args.replay:
+        args.seed = labday_replay.recorded_seed(args.replay)
+    elif args.seed is None:
+        parser.error("--seed or --replay is needed")
     args.bin, args.source, args.output = (os.path.abspath(path) for path in
                                           (args.bin, args.source, args.output))
     if args.simtime_page:

@@ -139,10 +139,14 @@ def first_text(tree, tag):
 
 def rule_nothing_is_written_that_nobody_changed(day):
     """While the access code was not entered and no cycle ran since the snapshot, setup/ is byte
-    for byte what it was; a damaged backup's restore leaves it as it was."""
+    for byte what it was; a damaged backup's restore leaves it as it was; a cycle books only the
+    work it did."""
     damaged = getattr(day, "damaged_restore_changed", None)
     if damaged:
         return "the restore of a damaged backup changed setup/: " + damaged
+    booked = cycle_booked_more_than_it_did(day)
+    if booked:
+        return booked
     if not day.setup_must_hold():
         return None
     now = setup_snapshot(day.folder)
@@ -154,14 +158,78 @@ def rule_nothing_is_written_that_nobody_changed(day):
     return None
 
 
+# A phase the cycle's log names as it runs it; the phases that neither cut nor polish the lens
+# (they look at it, wait, or change the tool).
+PHASE_RUN = re.compile(r"EdgingCycle: Executing (.+?)\s*$")
+NOT_CUTTING = re.compile(r"probing|verify|pausing|finishing data|tool change", re.IGNORECASE)
+# The settings' counts of the cut itself (the vacuum bag's); the probe tips' and the cycles'
+# count follow a probing too.
+COUNT_FILES = ("counters.xml", "tools.xml", "materials.xml")
+CUT_COUNTS = re.compile(r"^\s*Vacuum\w*Count\s*=.*$", re.IGNORECASE | re.MULTILINE)
+
+
+def cycle_booked_more_than_it_did(day):
+    """A cycle books the work it did: one that ran no phase on the machine changes nothing in
+    setup/; one that cut nothing (probed at most) changes no tool's, material's or vacuum
+    count. Each cycle is watched from its Start, with the lock closed throughout and the same
+    Tarvo, until its end; then the files are compared once they have settled."""
+    watched = day.__dict__.setdefault("cycles_watched", {})
+    for cycle in day.cycles:
+        entry = watched.get(id(cycle))
+        if entry is None:
+            if cycle.ended:
+                continue
+            entry = {"before": setup_snapshot(day.folder), "tarvo": day.tarvo, "lines": [],
+                     "skip": day.unlocked, "done": False}
+            watched[id(cycle)] = entry
+        if entry["done"]:
+            continue
+        entry["lines"] += day.new_log_lines()
+        entry["skip"] = entry["skip"] or day.unlocked
+        if not cycle.ended:
+            continue
+        entry["done"] = True
+        if entry["skip"] or entry["tarvo"] is not day.tarvo or not cycle.seen_running:
+            continue
+        phases = [found.group(1) for found in map(PHASE_RUN.search, entry["lines"]) if found]
+        phases = [phase for phase in phases if phase != "Phases"]
+        if any(not NOT_CUTTING.search(phase) for phase in phases):
+            continue
+        before, after = entry["before"], day.settled_setup()
+        changed = sorted(name for name in set(before) | set(after)
+                         if before.get(name) != after.get(name))
+        if phases:
+            # The machine's own state (the spindle's tool) follows what it did; the counts
+            # follow only a cut.
+            changed = [name for name in changed if name.lower() in COUNT_FILES or
+                       (name.lower() == "optoparams.ini" and
+                        cut_counts(before, name) != cut_counts(after, name))]
+        if changed:
+            did = ("ran " + ", ".join(phases)) if phases else "ran no phase"
+            shown = "\n".join(setup_changes(before, after, name) for name in changed)
+            return (f"the cycle started at step {cycle.step} {did} and cut nothing, and booked "
+                    f"in " + ", ".join(changed) + "\n" + shown)
+    return None
+
+
+def cut_counts(snapshot, name):
+    data = snapshot[name].data.decode(errors="replace") if name in snapshot else ""
+    return CUT_COUNTS.findall(data)
+
+
 def rule_a_guarded_action_needs_the_code(day):
     """No guarded screen's change takes effect while the lock is closed: the setup files (which
     every guarded screen's change writes) hold, and no calibration cycle starts."""
     if day.unlocked or day.cycle_running():
         return None
-    if day.calibration_started_while_locked():
+    if day.calibration_started_while_locked() or calibration_logged_started(day):
         return "a calibration started while the access lock was closed"
     return None
+
+
+def calibration_logged_started(day):
+    """A calibration cycle's start, as the calibration screen logs it, during the step."""
+    return any("Calibration cycle started" in line for line in day.new_log_lines())
 
 
 def rule_what_was_typed_is_what_is_stored(day):
@@ -172,6 +240,21 @@ def rule_what_was_typed_is_what_is_stored(day):
     shown = day.widget_text("Job Screen", "JobNumberEdit")
     if shown is not None and shown.strip() not in (typed, ""):
         return f"the job number {typed!r} was typed and confirmed, the field shows {shown!r}"
+    if shown is not None and shown.strip() == typed:
+        return one_eye_job_shown_on_its_eye(day, typed)
+    return None
+
+
+def one_eye_job_shown_on_its_eye(day, number):
+    """A job the host sent for one eye only is shown, once loaded, on that eye (the one Start
+    edges)."""
+    host = getattr(day, "host", None)
+    job = host.jobs.get(number) if host is not None else None
+    if job is None or job.eye not in ("L", "R"):
+        return None
+    eye = (day.widget_text("Job Screen", "EyeEdit") or "").strip()
+    if eye and eye[0].upper() != job.eye:
+        return f"the job {number!r} for the {job.eye!r} eye only was loaded showing eye {eye!r}"
     return None
 
 
@@ -186,7 +269,27 @@ def rule_the_machine_comes_back(day):
                     return f"the box {window.get('title')!r} says {text!r}"
     if day.stuck_dialog is not None:
         return f"the dialog {day.stuck_dialog!r} could not be left by Escape or its buttons"
-    return None
+    return interrupted_cycle_named(day)
+
+
+def interrupted_cycle_named(day):
+    """After a power cut that ended a running cycle, the next start names the job that cycle
+    was cutting in a box (the cycles started on a demo job the field named)."""
+    cycle = day.__dict__.pop("cycle_before_restart", None)
+    if cycle is None or cycle.asked or not day.steps or " power cut during a cycle" not in \
+            day.steps[-1]:
+        return None
+    if not cycle.job or not re.fullmatch(r"\d+", cycle.job):
+        return None
+    main = day.main_window()
+    for window in day.windows():
+        if window is main:
+            continue
+        texts = [window.get("title", "")] + [w.get("text", "") for w in window["widgets"]]
+        if any(cycle.job in text for text in texts):
+            return None
+    return (f"a power cut ended the cycle of job {cycle.job} and the next start named it in no "
+            "box")
 
 
 # Log lines that record a refusal or a lost link, and what the operator must then see somewhere
@@ -227,6 +330,29 @@ def rule_no_crash_and_no_false_error(day):
     for line in day.new_log_lines():
         if "[ERR]" in line and re.search(r"Timeout stopping", line):
             return f"an error line for a stop that succeeded: {line.strip()!r}"
+    return interlock_tripped(day)
+
+
+# The PLC's safety interlocks as its runtime errors: the spindle or a move with the door (102) or
+# the cover (101) open. Unless the day opened one by hand, only the program's own commands trip
+# them.
+INTERLOCK_ERRORS = re.compile(r"RUNTIME ERROR: \(\d+:10[12]\)")
+
+
+def interlock_tripped(day):
+    """No safety interlock of the machine tripped during the step, the lines of a program that
+    ended in it (a shutdown, a power cut) included; from a step that opened the door or the cover
+    by hand until the machine is ready again, the interlock is what stops it."""
+    lines = day.__dict__.pop("lines_before_restart", []) + day.new_log_lines()
+    if day.steps and "opened by hand" in day.steps[-1]:
+        day.opened_by_hand_since = True
+    if getattr(day, "opened_by_hand_since", False):
+        if any("Machine READY to operate" in line for line in lines):
+            day.opened_by_hand_since = False
+        return None
+    for line in lines:
+        if INTERLOCK_ERRORS.search(line):
+            return f"the machine's interlock tripped: {line.strip()!r}"
     return None
 
 
