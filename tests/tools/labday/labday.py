@@ -65,6 +65,8 @@ LEFT_ALONE = {"Shut Down", "Exit Program", "Restore System", "Upd SW", "Internet
 # The navigation column's buttons, one for each main screen.
 NAVIGATION = {"JobButton", "SetupButton", "FrameButton", "ToolButton", "MaterialButton",
               "CalibrationButton", "MaintenanceButton", "DiagnosticsButton"}
+# The setup screen's boxes a touch changes while the lock is closed, by design.
+LOCK_FREE_BOXES = {"Automation", "PivotClampArmCheckBox"}
 # Classes a touch means something on.
 TOUCHABLE = {"QPushButton", "QCheckBox", "QRadioButton", "QLineEdit", "QComboBox", "QLabel",
              "TClickPanel", "TToolPicture", "QToolButton"}
@@ -119,6 +121,8 @@ class LabDay(LabSteps):
         self.shutting_down = False
         # The shutdown request was taken and the program did not end within the wait.
         self.shutdown_hung = False
+        # A lock-free box of the setup screen was touched on this visit of the screen.
+        self.lock_free_edit = False
         self.calibrations_locked = 0
         self.steps_since_cycle = None
         self.was_running = False
@@ -358,6 +362,7 @@ class LabDay(LabSteps):
         target = self.window_id(window)
         if target is None:
             return False
+        self.note_lock_free_touch(window, entry)
         inner = window["inner"]
         x = entry["x"] - inner["x"] + entry["w"] // 2
         y = entry["y"] - inner["y"] + entry["h"] // 2
@@ -678,9 +683,29 @@ class LabDay(LabSteps):
                 cycle.ended = True
         return ended
 
+    def note_lock_free_touch(self, window, entry):
+        """The setup screen's Automation and Pivot Clamp Arm boxes change with a touch while the
+        lock is closed: an edit the operator made, written at once or when the screen is left."""
+        if window.get("title") == "Setup Screen" and entry.get("name") in LOCK_FREE_BOXES:
+            self.lock_free_edit = True
+
+    def lock_free_edit_holds(self):
+        """While the setup screen that took a lock-free edit shows, setup/ may change; once it
+        is left, what the edit wrote is the snapshot."""
+        if not self.lock_free_edit:
+            return False
+        main = self.main_window()
+        if main is not None and main.get("title") == "Setup Screen":
+            return True
+        self.lock_free_edit = False
+        self.setup = self.settled_setup()
+        return False
+
     def setup_must_hold(self):
         """Whether setup/ must be as the snapshot says: not while the lock is open or a cycle
         runs; after a cycle's end the snapshot is taken again once the files have settled."""
+        if self.lock_free_edit_holds():
+            return False
         if self.cycle_running():
             self.was_running = True
             return False
