@@ -125,11 +125,19 @@ bool BnrAxis::IsHomed() {
     return mLink->IsAxisHome(GetIndex());
 }
 
+// The wait for the homing's end ends on a stop of the axis.
 int32_t BnrAxis::Home() {
+    mStop.store(false);
     mLink->HomeAxis(GetIndex());
-    NUtils::NClock::Sleep(2000);
-    for (int i = 0; i < 30 && !IsHomed(); ++i) {
-        NUtils::NClock::Sleep(1000);
+    // 2 s, then a look each second for 30 s more; a stop ends the wait at its next tenth.
+    for (int tick = 1; tick <= 320 && !mStop.load(); ++tick) {
+        NUtils::NClock::Sleep(100);
+        if (tick >= 20 && tick % 10 == 0 && IsHomed()) {
+            break;
+        }
+    }
+    if (mStop.load()) {
+        return NMotionResult::kStopped;
     }
     mHomingTime.store(GetMilliseconds());
     return NMotionResult::kDone;

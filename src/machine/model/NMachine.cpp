@@ -181,7 +181,13 @@ NMachine::~NMachine() {
     }
     // A start in progress ends at its next bounded wait; the thread is joined before anything it
     // uses goes.
+    mStartEnding.store(true);
     mMotionBoard->SetAbortRequest(true);
+    for (const char letter : {'Z', 'Y', 'X', 'B', 'C'}) {
+        if (NAxis* axis = mMotionBoard->GetAxis(letter)) {
+            axis->Stop();
+        }
+    }
     RequestStop();
     Wake();
     WaitForEnd();
@@ -281,18 +287,71 @@ void NMachine::Throw(int32_t number, const char* text) {
     throw NException(number, text);
 }
 
+namespace {
+
+// Thrown at a step of the start when a stop asked the start to end.
+struct TStartEnded {};
+
+}  // namespace
+
 void NMachine::Start() {
+    mStartEnding.store(false);
+    mStartThread.store(std::this_thread::get_id());
+    mStartRunning.store(true);
+    struct TRunning {
+        std::atomic<bool>& running;
+        ~TRunning() { running.store(false); }
+    } running{mStartRunning};
+    // A failure a stop caused (a homing cut short) is the stop's: the stop decides the state.
+    const auto byStop = [this] {
+        if (mStartEnding.load()) {
+            NLog::Write(mLog, NLogCategory::Sys, 2, "The start was ended by a stop");
+            return true;
+        }
+        return false;
+    };
     try {
         RunStart();
+    } catch (const TStartEnded&) {
+        byStop();
     } catch (const NException& e) {
         // The parts' exceptions and the machine's own: the observers report the number.
-        SetState(PART_ERROR, e.GetNumber());
+        if (!byStop()) {
+            SetState(PART_ERROR, e.GetNumber());
+        }
     } catch (const std::exception& e) {
+        if (byStop()) {
+            return;
+        }
         SetState(PART_ERROR);
         throw std::runtime_error(e.what());
     } catch (...) {
-        SetState(PART_ERROR);
+        if (!byStop()) {
+            SetState(PART_ERROR);
+        }
     }
+}
+
+void NMachine::ContinueStart() const {
+    if (mStartEnding.load()) {
+        throw TStartEnded{};
+    }
+}
+
+void NMachine::EndRunningStart() {
+    if (!mStartRunning.load() || mStartThread.load() == std::this_thread::get_id()) {
+        return;
+    }
+    NLog::Write(mLog, NLogCategory::Sys, 2, "Stop: the running start is ended first");
+    const uint32_t asked = GetMilliseconds();
+    while (mStartRunning.load() && GetElapsedMilliseconds(asked) < kStartEndLimitMs) {
+        NUtils::NClock::Sleep(20);
+    }
+    if (mStartRunning.load()) {
+        NLog::Write(mLog, NLogCategory::Sys, 1, "Stop: the start has not ended; stopping anyway");
+    }
+    // What the start began on its way out stops too.
+    mMotionBoard->Stop();
 }
 
 void NMachine::RunStart() {
@@ -316,6 +375,7 @@ void NMachine::RunStart() {
     }
     SetState(PART_STARTING);
     AcknowledgeErrors();
+    ContinueStart();
 
     NLog::Write(mLog, NLogCategory::Sys, 4, "START tower lights");
     mTowerLights->Start();
@@ -329,12 +389,15 @@ void NMachine::RunStart() {
     mSpindle->SetInstalledTool(tool, true);
     mSpindle->CheckToolKnown();
 
+    ContinueStart();
     NLog::Write(mLog, NLogCategory::Sys, 4, "START front door");
     mFrontDoor->Start();
     mFrontDoor->Close(true, false);
     NUtils::NClock::Sleep(2000);
 
+    ContinueStart();
     CloseAndRaiseProbe();
+    ContinueStart();
     StartAutomation();
 
     const struct {
@@ -347,12 +410,15 @@ void NMachine::RunStart() {
                  {"START lens clamp", mLensClamp.get()},
                  {"START probing system", mProbingSystem.get()}};
     for (const auto& step : parts) {
+        ContinueStart();
         NLog::Write(mLog, NLogCategory::Sys, 4, "%s", step.line);
         step.part->Start();
     }
 
+    ContinueStart();
     LeaveToolStore();
 
+    ContinueStart();
     NLog::Write(mLog, NLogCategory::Sys, 4, "START tool store");
     mToolStore->Start();
     if (mToolStore->IsToolLengthSensorPressed()) {
@@ -362,17 +428,23 @@ void NMachine::RunStart() {
               "before attempting a restart or tool length calibration again.");
     }
 
+    ContinueStart();
     NLog::Write(mLog, NLogCategory::Sys, 4, "START spindle");
     mSpindle->Start();
     StartAutomationLink();
 
+    ContinueStart();
     NLog::Write(mLog, NLogCategory::Sys, 4, "START motion board");
     if (!mMotionBoard->Initialize()) {
         NLog::Write(mLog, NLogCategory::Sys, 1, "Unable to turn drives ON");
         Throw(kDrivesNotOn, "Unable to turn on the drives.");
     }
+    // The motion board's start clears an earlier abort: a stop since then ends the start here.
+    ContinueStart();
     HomeAxes();
+    ContinueStart();
     RunHomingProgram();
+    ContinueStart();
 
     mMotionBoard->UseEdgingOrProbingPid();
     mFrontDoor->Open(true, false);
@@ -486,6 +558,7 @@ void NMachine::LeaveToolStore() {
 void NMachine::HomeAxes() {
     for (const char letter : {'Z', 'Y', 'X', 'B', 'C'}) {
         NAxis* axis = mMotionBoard->GetAxis(letter);
+        ContinueStart();
         if (axis->IsHomed()) {
             NLog::Write(mLog, NLogCategory::Sys, 4, "%c axis HOME position known", letter);
         } else {
@@ -523,6 +596,10 @@ void NMachine::RunHomingProgram() {
 // ---------------------------------------------------------------------------- stop and update
 
 void NMachine::Stop() {
+    // Asked first: the start takes nothing new up while the motion stops.
+    if (mStartRunning.load() && mStartThread.load() != std::this_thread::get_id()) {
+        mStartEnding.store(true);
+    }
     SetState(PART_STOPPING);
     const auto guarded = [this](const char* what, auto step) {
         try {
@@ -537,6 +614,7 @@ void NMachine::Stop() {
     // position is open, opens last: a stop that finds a program cutting (a shutdown during a
     // cycle) must never open the door under a turning spindle.
     guarded("motion", [this] { mMotionBoard->Stop(); });
+    guarded("start", [this] { EndRunningStart(); });
     guarded("spindle", [this] { mSpindle->Stop(); });
     guarded("probe raise", [this] { mProbingSystem->RaiseProbe(true, false); });
     guarded("automation", [this] { StopAutomation(); });

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "src/machine/BnrInterface.h"
 #include "src/machine/BnrMotionSystem.h"
@@ -66,6 +67,8 @@ public:
     static constexpr int32_t kHomingFailed = 30005;
     // "Low Disk Space": a program of the machine's could not be written into the NC folder.
     static constexpr int32_t kNcFolderFull = 6411;
+    // How long a stop waits for a running start to end (program ms) before it goes on anyway.
+    static constexpr uint32_t kStartEndLimitMs = 30000;
     // The readiness test's reasons.
     static constexpr int32_t kNotHomed = 6020;
     static constexpr int32_t kOnError = 6011;
@@ -178,8 +181,13 @@ public:
     void Disable() override;
     // The machine's reset and homing; failures put the machine in PART_ERROR with their number.
     void Start() override;
+    // A start in progress on another thread is ended first (at its next step; its homing waits
+    // end on the axes' stop) and the stop waits for that end, bounded, so that nothing the start
+    // does follows the stop: the front door still opens last.
     void Stop() override;
     void Reset() override { Start(); }
+    // Whether a start (reset and homing) is in progress.
+    bool IsStartRunning() const { return mStartRunning.load(); }
     void Update(NObservable* source, NHint hint) override;
 
     // Asks the thread "Machine" to run Start.
@@ -241,6 +249,10 @@ private:
     bool IsSpindleInToolStore() const;
     void HomeAxes();
     void RunHomingProgram();
+    // Ends the start (quietly: the stop decides the state) when a stop asked it to end.
+    void ContinueStart() const;
+    // The stop's part: a running start asked to end and waited for, bounded.
+    void EndRunningStart();
     // Applies the operation to the parts that power, enable, start and stop with the machine.
     template <typename F>
     void ForEachPoweredPart(F f);
@@ -264,6 +276,10 @@ private:
     NLogSource mLog{"Machine"};
     std::atomic<bool> mStartRequest{false};
     std::atomic<bool> mStopRequest{false};
+    // Set while Start runs, and by a stop (or the destructor) that asks it to end.
+    std::atomic<bool> mStartRunning{false};
+    std::atomic<bool> mStartEnding{false};
+    std::atomic<std::thread::id> mStartThread{};
     std::atomic<bool> mLocked{false};
     std::atomic<double> mIndustrialClampHeight{0.0};
     // Set while the machine is being destroyed: updates of the parts are ignored from then on.

@@ -306,3 +306,51 @@ TEST_F(JobScreenAtPlc, AShutdownRequestDuringTheWarmupStopsItBeforeTheMachinesSt
 }
 
 }  // namespace
+
+// The shutdown request taken while the machine homes after a PLC error's Reset, behind the busy
+// box as the Start panel's Reset shows it: the box's loop ends with the program's, the machine
+// stands stopped and its start has ended, and nothing starts the machine again.
+TEST_F(JobScreenAtPlc, AShutdownRequestDuringTheResetsHomingEndsTheProgramWithTheMachineStopped) {
+    ActivateAtStartUp(NMessageBox::kAnswerOk);
+    ASSERT_EQ(mMachine->GetState(), NPart::PART_READY) << "error " << mMachine->GetErrorCode();
+    NScriptedMessageService monitorBoxes;
+    NErrorHandler errors("logs/error.log", monitorBoxes);
+    NHardwareMonitor monitor(*mMachine, errors);
+    monitor.Resume();
+    ASSERT_EQ(Control("<Fault kind=\"plc-error\" number=\"1002\" source=\"5\" text=\"x\"/>")
+                  .find("Error"),
+              std::string::npos);
+
+    RigShutdownActions actions(mMachine.get());
+    TShutdownForm shutdownForm(actions, mBusyBox.get(), nullptr);
+    TShutdownAfterCycle request(TShutdownAfterCycle::ProgramSteps(mForm.get(), &monitor, [&] {
+        shutdownForm.ShutDownClick();
+        QCoreApplication::exit(0);
+    }));
+    // Once the machine homes, the request is taken in the busy box's loop.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!request.IsRequested() && mMachine->GetState() == NPart::PART_STARTING) {
+            request.Request();
+        }
+    });
+    poll.start();
+    mGuard->Start();
+    // The Start panel's Reset.
+    mMachine->RequestStart();
+    mForm->GetSlots().showBusyBox();
+    mGuard->stop();
+    poll.stop();
+    EXPECT_FALSE(mGuardFired) << "the busy box's loop outlived the program's end (machine state "
+                              << mMachine->GetState() << ")";
+    ASSERT_TRUE(request.IsRequested()) << "the machine never homed";
+    EXPECT_TRUE(request.IsDone());
+    // The machine's stop ended the start first: nothing of the homing follows the stop.
+    EXPECT_FALSE(mMachine->IsStartRunning()) << "the start went on after the machine's stop";
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_STOPPED) << "error " << mMachine->GetErrorCode();
+    EXPECT_TRUE(mMachine->GetSpindle()->IsOff());
+    EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }))
+        << "the stop's door opening did not hold";
+    monitor.SetNotifyForm(nullptr);
+}
