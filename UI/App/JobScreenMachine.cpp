@@ -20,10 +20,15 @@ void BindJobScreenToMachine(TJobForm& form, NMachine* machine, TBusyBoxScreen* b
     if (busyBox != nullptr) {
         // The machine's READY closes the box through the screen's observer (on this thread,
         // inside the box's own loop), so the box is shown only after the start was asked for.
+        // Once the shutdown's wait shows, the program's end has ended every loop: none again.
         screenSlots.showBusyBox = [busyBox] {
+            if (busyBox->IsProgramEnding()) {
+                return;
+            }
             busyBox->HideAbort();
             busyBox->exec();
         };
+        screenSlots.programEnding = [busyBox] { return busyBox->IsProgramEnding(); };
         screenSlots.closeBusyBox = [busyBox] {
             if (busyBox->isVisible()) {
                 busyBox->done(0);

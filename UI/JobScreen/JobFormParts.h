@@ -52,6 +52,9 @@ struct TJobScreenSlots {
     // Start-up and activation (JobActivation.cpp).
     // The busy box, shown modally without its Abort button until the machine has started.
     std::function<void()> showBusyBox;
+    // The program's end has begun (the shutdown's wait shows): the busy box's loop has ended
+    // for good and no machine start is asked for any more. Empty: never.
+    std::function<bool()> programEnding;
     // The splash screen still shows (the first activation at start-up); closing it.
     std::function<bool()> splashVisible;
     std::function<void()> closeSplash;

@@ -72,6 +72,7 @@ void TBusyBoxScreen::RegisterTexts() {
 }
 
 void TBusyBoxScreen::ShowWithoutLoop() {
+    mProgramEnding = true;
     HideAbort();
     show();
     SetAlpha(kTranslucentAlpha);

@@ -34,8 +34,9 @@ public:
     void RegisterTexts();
 
     // Shows the box without a modal loop, Abort hidden and translucent, painted at once (the
-    // shutdown's wait).
+    // shutdown's wait). The program's end has begun from then on.
     void ShowWithoutLoop();
+    bool IsProgramEnding() const { return mProgramEnding; }
     // Every close, by the users or by Abort, leaves Abort visible for the next user.
     void done(int result) override;
     // Escape: Abort while it is offered; otherwise the box stays until its user closes it.
@@ -67,4 +68,5 @@ private:
     int mBlinkCount = 0;
     int mAlpha = kTranslucentAlpha;
     bool mAbortHidden = false;
+    bool mProgramEnding = false;
 };

@@ -147,7 +147,13 @@ bool TJobCycles::EnsureReadyToStartACycle() {
     if (!mMachine.IsOnline()) {
         return true;
     }
+    const TJobScreenSlots& screenSlots = mForm.GetSlots();
     while (!mMachine.IsReadyToStartACycle()) {
+        // The shutdown ended the busy box's loop: the machine it stopped is not started again.
+        if (screenSlots.programEnding && screenSlots.programEnding()) {
+            NLog::Write(mLog, NLogCategory::Ui, 2, "The program ends: no machine start, no cycle");
+            return false;
+        }
         const int32_t reason = mMachine.ReadinessError();
         if (reason != 0) {
             mMachine.ShowTowerLight(kRedLight, true);
@@ -156,7 +162,6 @@ bool TJobCycles::EnsureReadyToStartACycle() {
             }
         }
         mMachine.RequestStart();
-        const TJobScreenSlots& screenSlots = mForm.GetSlots();
         if (!screenSlots.showBusyBox) {
             // Nothing keeps the operator's pace without the busy box: no start this time.
             NLog::Write(mLog, NLogCategory::Ui, 2, "Machine start requested; no busy box");

@@ -312,6 +312,26 @@ private slots:
             QCOMPARE(f.machine.modes.size(), size_t{1});
         }
         {
+            // The program's end (a shutdown taken behind the box) ends the box's loop: the
+            // machine is not started again and no cycle starts. A bound ends a loop that would
+            // go on.
+            CyclesFixture f;
+            f.machine.ready = false;
+            f.machine.reason = 6018;
+            bool ending = false;
+            int boxes = 0;
+            f.screen.form->GetSlots().programEnding = [&ending] { return ending; };
+            f.screen.form->GetSlots().showBusyBox = [&] {
+                ending = true;
+                f.machine.ready = ++boxes >= 3;
+            };
+            f.Start();
+            QCOMPARE(boxes, 1);
+            QCOMPARE(f.machine.startRequests, 1);
+            QVERIFY(f.machine.modes.empty());
+            QVERIFY(!f.cycles->IsCycleRunning());
+        }
+        {
             CyclesFixture f;
             f.machine.online = false;
             f.Start();

@@ -350,6 +350,9 @@ TEST_F(JobScreenAtPlc, AShutdownRequestDuringTheResetsHomingEndsTheProgramWithTh
     EXPECT_FALSE(mMachine->IsStartRunning()) << "the start went on after the machine's stop";
     EXPECT_EQ(mMachine->GetState(), NPart::PART_STOPPED) << "error " << mMachine->GetErrorCode();
     EXPECT_TRUE(mMachine->GetSpindle()->IsOff());
+    // The screen knows the program ends: it asks for no start behind the box again.
+    ASSERT_TRUE(mForm->GetSlots().programEnding);
+    EXPECT_TRUE(mForm->GetSlots().programEnding());
     EXPECT_TRUE(Eventually([this] { return !mMachine->GetFrontDoor()->IsClosed(); }))
         << "the stop's door opening did not hold";
     monitor.SetNotifyForm(nullptr);
