@@ -7,6 +7,7 @@ must still hold, and the cycles started with the job and eye the screen showed a
 import hashlib
 import os
 import re
+import time
 import xml.etree.ElementTree as ElementTree
 
 # Texts no box may show: an error the program could not name is a refusal nobody can act on.
@@ -303,13 +304,30 @@ REFUSALS_SAID = (
 )
 
 
+# How long a refusal the log recorded may take to show its box or status line: on a loaded
+# machine the box comes a moment after the line.
+REFUSAL_SAID_WAIT_S = 30
+
+
+def said_since_the_step_began(day, said):
+    """Whether a box or the status bar shown since the step began says it, waiting for it a
+    while (the widget map read again until then)."""
+    end = time.monotonic() + REFUSAL_SAID_WAIT_S
+    while True:
+        if any(re.search(said, text, re.IGNORECASE) for text in day.texts_seen()):
+            return True
+        if time.monotonic() >= end or day.tarvo.poll() is not None:
+            return False
+        day.read_map(fresh=True)
+
+
 def rule_every_refusal_is_said(day):
     """Each refusal a log recorded during the step (the kinds of REFUSALS_SAID) was said where
     the operator looks: in a box or the status bar shown since the step began."""
     lines = day.new_log_lines()
     for logged, said in REFUSALS_SAID:
         hits = [line for line in lines if re.search(logged, line)]
-        if hits and not any(re.search(said, text, re.IGNORECASE) for text in day.texts_seen()):
+        if hits and not said_since_the_step_began(day, said):
             return f"logged {hits[0].strip()!r} and said it nowhere"
     return None
 
