@@ -173,6 +173,13 @@ NPart* NMachine::ObservedPart(int i) const {
     return parts[i];
 }
 
+namespace {
+
+// The machine's axes in the order the start homes them.
+constexpr char kAxisLetters[] = {'Z', 'Y', 'X', 'B', 'C'};
+
+}  // namespace
+
 NMachine::~NMachine() {
     mClosing.store(true);
     // An update that began before (on the polling thread or the probing system's) ends first.
@@ -183,7 +190,7 @@ NMachine::~NMachine() {
     // uses goes.
     mStartEnding.store(true);
     mMotionBoard->SetAbortRequest(true);
-    for (const char letter : {'Z', 'Y', 'X', 'B', 'C'}) {
+    for (const char letter : kAxisLetters) {
         if (NAxis* axis = mMotionBoard->GetAxis(letter)) {
             axis->Stop();
         }
@@ -556,7 +563,7 @@ void NMachine::LeaveToolStore() {
 }
 
 void NMachine::HomeAxes() {
-    for (const char letter : {'Z', 'Y', 'X', 'B', 'C'}) {
+    for (const char letter : kAxisLetters) {
         NAxis* axis = mMotionBoard->GetAxis(letter);
         ContinueStart();
         if (axis->IsHomed()) {
