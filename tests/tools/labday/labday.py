@@ -647,7 +647,7 @@ class LabDay(LabSteps):
 
     def choose(self):
         names = [name for name, _ in self.STEPS]
-        weights = [weight for _, weight in self.STEPS]
+        weights = [self.args.weights.get(name, weight) for name, weight in self.STEPS]
         if self.top_window() and "Password" in self.top_window().get("title", ""):
             return self.random.choices(("code", "key", "touch"), (6, 2, 2))[0]
         return self.random.choices(names, weights)[0]
@@ -894,11 +894,21 @@ def main():
                         "--bin)")
     parser.add_argument("--skip", action="append", default=[], metavar="RULE",
                         help="a rule not checked (to look past a known fault)")
+    parser.add_argument("--weight", action="append", default=[], metavar="STEP=N",
+                        help="a step's weight in the walk's draw, the touch's being 40 (a steered "
+                        "day: e.g. restore=10 for a day of backups and restores)")
     parser.add_argument("--replay", metavar="CHOICES",
                         help="walk the steps another day recorded (its choices.json) again")
     parser.add_argument("--drop", action="append", default=[], metavar="I..J",
                         help="with --replay: steps left out, by their numbers in steps.txt")
     args = parser.parse_args()
+    steps = {name for name, _ in LabDay.STEPS}
+    args.weights = {}
+    for given in args.weight:
+        name, _, weight = given.partition("=")
+        if name not in steps or not weight.isdigit():
+            parser.error(f"--weight {given}: a step of {sorted(steps)} and a whole number")
+        args.weights[name] = int(weight)
     if args.replay:
         args.seed = labday_replay.recorded_seed(args.replay)
     elif args.seed is None:
