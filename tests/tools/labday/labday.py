@@ -130,6 +130,8 @@ class LabDay(LabSteps):
         self.log_marks = {}
         self.step_lines = []
         self.last_key = 0.0
+        # The spindle's tool the PLC last reported (0: none), kept across power cuts.
+        self.spindle_tool = None
         self.host = labday_host.LabDayHost(args, random.Random(f"lab host {args.seed}"))
 
     # --- the rig --------------------------------------------------------------------------
@@ -203,7 +205,8 @@ class LabDay(LabSteps):
         spindle; a start that logs no warm-up due offers none."""
         session = self.session
         logs = since or LogsSince(self.folder)
-        session.answer("Home Carriages", "Return")
+        if not self.answer_homing():
+            return
         if not self.ready_or_tool_told(logs):
             fail_run("the machine did not become ready")
 
@@ -257,16 +260,47 @@ class LabDay(LabSteps):
             if control is None:
                 return False
             self.touch(window, control)
+            self.settle()
+            if self.no_cutter_told():
+                return True
+        return not self.answer_homing() or logs.logged("Machine READY to operate")
+
+    def answer_homing(self):
+        """"Home Carriages" answered OK: True. The technician's tool set-up may hold no cutter
+        (a day's edit on the tool screen with the code): the job screen then says so in its
+        box and sends the operator to the tool screen without homing; the box is left and the
+        day goes on unhomed (False)."""
+        session = self.session
+        eventually(lambda: session.window("Home Carriages") or self.no_cutter_shown(), WAIT_S)
+        if self.no_cutter_told():
+            return False
         session.answer("Home Carriages", "Return")
-        return logs.logged("Machine READY to operate")
+        return True
+
+    def no_cutter_shown(self):
+        return self.session.window("Verify Tool Configuration")
+
+    def no_cutter_told(self):
+        """The box saying no cutter is installed, left by its OK: True when it was up."""
+        if not self.no_cutter_shown():
+            return False
+        self.session.answer("Verify Tool Configuration", "Return")
+        self.read_map(fresh=True)
+        return True
 
     def tool_the_machine_holds(self):
-        """The spindle's tool as the PLC last reported it (TOOL= of its updates), or None."""
-        found = None
-        for line in self.read_new_log_lines():
+        """The spindle's tool as the PLC last reported it (TOOL= of its updates) this day, or
+        None. A PLC started again after a power cut reports it unknown (-1): the technician
+        still knows the tool the machine held before, and nobody has changed it since."""
+        self.note_spindle_tool(self.read_new_log_lines())
+        return self.spindle_tool if self.spindle_tool else None
+
+    def note_spindle_tool(self, lines):
+        for line in lines:
             if "UPDATE:" in line and "TOOL=" in line:
                 found = line.split("TOOL=")[1].split(";")[0].strip()
-        return int(found) if found and found.isdigit() and int(found) > 0 else None
+                if found.isdigit():
+                    self.spindle_tool = int(found)
 
     def shown_in_map(self, where):
         """The first window of a fresh map for which where holds, waited for; {} if none."""
@@ -745,6 +779,7 @@ class LabDay(LabSteps):
         return False
 
     def mark_logs(self):
+        self.note_spindle_tool(self.read_new_log_lines())
         self.log_marks = {}
         for name in os.listdir(os.path.join(self.folder, "logs")):
             path = os.path.join(self.folder, "logs", name)

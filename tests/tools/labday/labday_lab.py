@@ -361,8 +361,9 @@ class LabSteps:
 
     def home_with_unknown_tool(self, logs):
         session = self.session
-        tool = spindle_tool(self.folder, logs)
-        session.answer("Home Carriages", "Return")
+        tool = self.tool_the_machine_holds() or 1
+        if not self.answer_homing():
+            return
         session.answer("Spindle.", "Return")
         session.until(lambda: self.read_map(fresh=True) and
                       self.main_window_title().startswith("Tool Screen"), "the tool screen")
@@ -406,24 +407,6 @@ def restore_row(archive):
 
 def fail_run(message):
     raise RuntimeError(message)
-
-
-def spindle_tool(folder, since):
-    """The holder whose tool the spindle holds, as the machine last reported it before the
-    restore (its update line's TOOL), 1 when none was seen."""
-    tool = "1"
-    for name in os.listdir(os.path.join(folder, "logs")):
-        path = os.path.join(folder, "logs", name)
-        try:
-            with open(path, "rb") as log:
-                limit = since.start.get(os.fstat(log.fileno()).st_ino)
-                text = log.read(limit).decode(errors="replace")
-        except (OSError, TypeError):
-            continue
-        found = re.findall(r"\bTOOL=(\d+)", text)
-        if found:
-            tool = found[-1]
-    return tool
 
 
 class Adopted:
