@@ -417,10 +417,12 @@ class LabSteps:
         main, field = self.job_screen_control("JobNumberEdit")
         if job is None or field is None:
             return self.step_touch()
-        if not self.start_offered():
-            # The operator first loads a job to edge: a demo job of the jobs folder.
+        shown = (self.widget_text("Job Screen", "JobNumberEdit") or "").strip()
+        if not self.start_offered() or shown == job.number:
+            # The operator first loads another job to edge: a demo job of the jobs folder.
             self.enter_job(main, field, DEMO_JOB)
-            eventually(lambda: self.read_map(fresh=True) and self.start_offered(), 30, 0.2)
+            eventually(lambda: self.read_map(fresh=True) and self.start_offered() and (
+                self.widget_text("Job Screen", "JobNumberEdit") or "").strip() == DEMO_JOB, 30, 0.2)
             main, field = self.job_screen_control("JobNumberEdit")
             if field is None or not self.start_offered():
                 return f"start before a reply: no job to start ({DEMO_JOB} typed)"
@@ -445,6 +447,8 @@ class LabSteps:
             if ok is not None:
                 self.touch(box, ok)
                 asked += " OK"
+                # The operator chose to edge the job shown.
+                cycle.chosen = shown
                 eventually(lambda: self.read_map(fresh=True) and (
                     self.cycle_running() or self.modal_window() is not None), 20, 0.2)
         answered = logs.count(SESSION_END) > 0
@@ -453,14 +457,27 @@ class LabSteps:
                     f"{asked}; no cycle")
         cycle.seen_running = True
         self.was_running = True
-        eventually(lambda: self.read_map(fresh=True) and (
-            not self.cycle_running() or self.modal_window() is not None), CYCLE_S, 0.5)
+        # The job under the cycle stays the one shown until the cycle has ended: its sizes too.
+        sizes = self.shown_sizes()
+
+        def ended():
+            self.read_map(fresh=True)
+            now = self.shown_sizes()
+            if self.cycle_running() and now != sizes and not cycle.replaced:
+                cycle.replaced = f"{' / '.join(sizes)} -> {' / '.join(now)}"
+            return not self.cycle_running() or self.modal_window() is not None
+        eventually(ended, CYCLE_S, 0.5)
         box = self.modal_window()
         return (f"start before a reply: job {shown} shown, host job {job.number} (answered "
                 f"after {job.delay_ms} ms) typed, Start{asked}; "
                 f"{'answered before the cycle ran' if answered else 'the cycle ran'}"
                 f"{', ended' if not self.cycle_running() else ''}"
                 f"{': ' + box.get('title', '') if box is not None else ''}")
+
+    def shown_sizes(self):
+        """The job screen's sizes of the two lens shapes, as they read."""
+        return tuple((self.widget_text("Job Screen", name) or "").strip()
+                     for name in ("RightSize", "LeftSize"))
 
     def start_offered(self):
         _, start = self.job_screen_control("StartStopPanel")

@@ -81,21 +81,34 @@ def rule_the_lens_cut_is_the_lens_asked_for(day):
     """Each cycle that ended wrote its previous-job file for the job and the eye the screen showed
     when Start was touched."""
     for cycle in day.ended_cycles():
+        replaced = job_kept_under_cycle(cycle)
+        if replaced:
+            return replaced
         written = previous_job(day.folder, cycle)
         if written is None:
             continue  # a cycle stopped before it cut writes none
         unfit = cut_a_job_the_host_sent_unfit(day, written[0])
         if unfit:
             return unfit
-        if cycle.asked or not cycle.job:
+        if (cycle.asked and not cycle.chosen) or not cycle.job:
             # The operator was asked and chose the job the screen had loaded, or the field named
             # no number (cleared) and the screen showed only the loaded job.
             continue
         job, eye = written
+        asked = cycle.chosen or cycle.job
         note_cycle(day, cycle, job, eye)
-        if job != cycle.job or eye != cycle.eye:
-            return (f"the cycle started on job {cycle.job!r}, eye {cycle.eye!r} wrote its "
+        if job != asked or eye != cycle.eye:
+            return (f"the cycle started on job {asked!r}, eye {cycle.eye!r} wrote its "
                     f"previous-job file for job {job!r}, eye {eye!r}")
+    return None
+
+
+def job_kept_under_cycle(cycle):
+    """The job a cycle cuts stays the one shown until the cycle has ended (where the step that
+    started it watched the screen's lens sizes)."""
+    if cycle.replaced:
+        return (f"the job shown changed while the cycle started at step {cycle.step} ran: "
+                f"{cycle.replaced}")
     return None
 
 
@@ -111,8 +124,10 @@ def cut_a_job_the_host_sent_unfit(day, job):
 def note_cycle(day, cycle, job, eye):
     """Each cycle checked, in cycles.txt of the output folder: what was asked and what was cut."""
     with open(os.path.join(day.output, "cycles.txt"), "a") as cycles:
-        cycles.write(f"step {day.step_index}: started at step {cycle.step} on job {cycle.job!r}, "
-                     f"eye {cycle.eye!r}; its previous-job file: job {job!r}, eye {eye!r}\n")
+        chosen = f" (the job shown, {cycle.chosen!r}, chosen in the box)" if cycle.chosen else ""
+        cycles.write(f"step {day.step_index}: started at step {cycle.step} on job {cycle.job!r}"
+                     f"{chosen}, eye {cycle.eye!r}; its previous-job file: job {job!r}, eye "
+                     f"{eye!r}\n")
 
 
 def previous_job(folder, cycle):
