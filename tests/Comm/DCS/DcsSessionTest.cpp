@@ -434,3 +434,40 @@ TEST_F(DcsSession, AnAnswerWithTheLeadingZerosTheRequestStrippedIsTaken) {
     EXPECT_EQ(mContext.Queue().Count(), 1U);
     EXPECT_TRUE(mReporter.Reports().empty());
 }
+
+// The host's faults of one job touch that job alone, at every request for it: a reply naming
+// another job, a reply broken off half-way; the host's other jobs come as they are, on a
+// connection made again after the hang-up.
+TEST_F(DcsSession, FaultsOfOneJobLeaveTheHostsOtherJobsAlone) {
+    labhost::Faults& faults = Host().GetFaults();
+    faults.AnswerAsJobFor["9008"] = "3611";
+    faults.CloseInsideReplyFor.insert("5150");
+    for (const char* job : {"3611", "9008", "5150"})
+        mHost->AddJob(job, SmallJobLines());
+    StartHost();
+    Link().StartHostLink();
+    const struct {
+        const char* asked;
+        int outcome;
+        const char* told;
+    } requests[] = {
+        {"123", 4, ""},
+        {"9008", 10, "9008 (the host answered with job 3611)"},
+        {"5150", 10, "5150 (the host closed the connection)"},
+        {"5150", 10, "5150 (the host closed the connection)"},
+        {"3611", 4, ""},
+    };
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.asked);
+        mReceiver.Clear();
+        mContext.Queue().Clear();
+        ASSERT_EQ(Link().RequestJob(request.asked, 0, false), 1);
+        EXPECT_EQ(WaitForOutcome(), request.outcome);
+        ASSERT_TRUE(Link().WaitIdle(60000));
+        EXPECT_EQ(mContext.Queue().Count(), request.outcome == 4 ? 1U : 0U);
+        if (request.outcome != 4) {
+            EXPECT_EQ(mReceiver.Statuses().back().Text, request.told);
+        }
+    }
+    EXPECT_EQ(mHost->ConnectionsAccepted(), 3);
+}

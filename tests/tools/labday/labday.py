@@ -95,6 +95,10 @@ class Cycle:
         self.asked = False
         # The cycle's Start panel was seen to run it.
         self.seen_running = False
+        # The job the operator chose in the box that asked (the one shown), and how the job
+        # shown changed under the cycle while it ran ("" none seen), where a step watched it.
+        self.chosen = None
+        self.replaced = ""
 
 
 class LabDay(LabSteps):

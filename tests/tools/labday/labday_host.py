@@ -53,6 +53,58 @@ LATE_SAMPLE = "lensprotocol-R360_2.oma"
 # The shipped materials' LMATIDs (CR-39, Polycarb, Trivex) a record is given, drawn for each job.
 MATERIALS = ("11", "14", "17")
 
+# Jobs the host answers oddly, asked by the walk's "odd host job" step alone (the "host job" step
+# draws among the jobs above only, so the default walk stays the seed's). Each is made from a real
+# sample at run time, with the first material, and answered at once unless its delay says:
+# (number, kind, sample, how)
+#  "other-job": the answer names another job of the host's and carries its lines;
+#  "coarse": the record's traces cut to so many evenly spaced points (no lens outline);
+#  "slow": a good record answered within the program's wait, but late enough for a cycle to
+#   start before it lands;
+#  "junk": a framed reply whose trace lines hold no numbers;
+#  "closes": the host hangs up half-way through its answer.
+ODD_JOBS = (
+    ("5141", "other-job", "5101", ""),
+    ("5142", "coarse", "lensprotocol-R360_1.oma", 5),
+    ("5143", "coarse", "lensprotocol-R1000_1.oma", 3),
+    ("5144", "slow", "lensprotocol-R360_1.oma", 8000),
+    ("5145", "junk", "", ""),
+    ("5146", "closes", "lensprotocol-R360_2.oma", ""),
+)
+# The slow one, answered while a cycle started before it runs.
+SLOW_JOB = "5144"
+JUNK_LINES = "DO=B\r\nTRCFMT=1;abc;E;R;F\r\nR=zz;;-\r\n"
+# The kinds whose answer the program must refuse, telling the operator as 1014 "The host was unable
+# to send job number …" (never as the host's silence).
+REFUSED_ANSWERS = ("other-job", "junk", "closes")
+
+
+def coarse_traces(lines, points):
+    """The served lines with each trace cut to so many evenly spaced radii of its own (its TRCFMT
+    saying so), on one R line."""
+    out, trace = [], None
+
+    def flush():
+        if trace is not None:
+            header, radii = trace
+            step = len(radii) / points
+            kept = [radii[int(i * step)] for i in range(points)]
+            out.append(re.sub(r"^(\s*TRCFMT\s*=\s*\d+\s*;)\s*\d+", rf"\g<1>{points}", header))
+            out.append("R=" + ";".join(kept))
+    for line in lines.split("\r\n"):
+        label = line.split("=", 1)[0].strip().upper()
+        if label == "TRCFMT":
+            flush()
+            trace = (line, [])
+        elif label == "R" and trace is not None:
+            trace[1].extend(r.strip() for r in line.split("=", 1)[1].split(";") if r.strip())
+        else:
+            flush()
+            trace = None
+            out.append(line)
+    flush()
+    return "\r\n".join(out)
+
 
 def crlf(text):
     return text.replace("\r\n", "\n").replace("\n", "\r\n")
@@ -77,7 +129,8 @@ def served_lines(text, change, material):
 class Job:
     def __init__(self, number, kind, eye="B", delay_ms=0):
         self.number = number
-        self.kind = kind  # "sample", "left", "refused", "demo", "built-in", "unknown", "late"
+        # "sample", "left", "refused", "demo", "built-in", "unknown", "late", or a kind of ODD_JOBS
+        self.kind = kind
         self.eye = eye
         self.delay_ms = delay_ms
 
@@ -128,6 +181,36 @@ class LabDayHost:
             self.add(Job(number, "built-in", "B", self.random.choice(DELAYS_MS)),
                      f"LMATID={material};{material}\r\n" + lines)
         self.jobs[UNKNOWN_JOB] = Job(UNKNOWN_JOB, "unknown")
+        self.make_odd_jobs(samples)
+
+    def make_odd_jobs(self, samples):
+        """The jobs of ODD_JOBS (no draw of the host's random: the other jobs stay the seed's)."""
+        self.answer_as = {}
+        self.close_half_way = []
+        for number, kind, sample, how in ODD_JOBS:
+            if kind == "other-job":
+                if sample in self.jobs:
+                    self.answer_as[number] = sample
+                    self.jobs[number] = Job(number, kind)
+                continue
+            if kind == "junk":
+                self.add(Job(number, kind), JUNK_LINES)
+                continue
+            path = os.path.join(samples, sample)
+            if not os.path.isfile(path):
+                continue
+            with open(path, encoding="latin-1") as record:
+                lines = served_lines(record.read(), "", MATERIALS[0])
+            if kind == "coarse":
+                lines = coarse_traces(lines, how)
+            if kind == "closes":
+                self.close_half_way.append(number)
+            self.add(Job(number, kind, "B", how if kind == "slow" else 0), lines)
+
+    def choose_odd(self, random):
+        """A job of ODD_JOBS the host serves, drawn by the walk's random."""
+        odd = sorted(n for n, j in self.jobs.items() if j.kind in {k for _, k, _, _ in ODD_JOBS})
+        return self.jobs[random.choice(odd)] if odd else self.jobs[UNKNOWN_JOB]
 
     def add(self, job, lines):
         with open(os.path.join(self.folder, job.number + ".dcs"), "w", encoding="latin-1",
@@ -142,7 +225,8 @@ class LabDayHost:
         """A job number to ask for, drawn by the walk's random: mostly one the host serves, now
         and then the one it does not know or the one it answers late."""
         kinds = random.choices(("served", "unknown", "late"), (16, 2, 1))[0]
-        served = sorted(n for n, j in self.jobs.items() if j.kind not in ("unknown", "late"))
+        served = sorted(n for n, j in self.jobs.items() if j.kind in ("sample", "left", "refused",
+                                                                        "demo", "built-in"))
         if kinds == "late" and LATE_JOB in self.jobs:
             return self.jobs[LATE_JOB]
         if kinds == "unknown" or not served:
@@ -169,6 +253,10 @@ class LabDayHost:
         for job in self.jobs.values():
             if job.delay_ms:
                 command += ["--delay", f"{job.number}={job.delay_ms}"]
+        for number, other in self.answer_as.items():
+            command += ["--answer-as", f"{number}={other}"]
+        for number in self.close_half_way:
+            command += ["--close-half-way", number]
         start = self.output.tell()
         self.process = subprocess.Popen(command, stdout=self.output, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL)

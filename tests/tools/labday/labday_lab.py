@@ -10,6 +10,7 @@ import signal
 import subprocess
 import time
 
+import labday_host
 import labday_rules
 import plcsim_control
 import x11
@@ -25,24 +26,27 @@ RESET_S = 120
 # The share of the host's jobs the operator edges as they come, and how long a cycle may take.
 EDGE_SHARE = 0.4
 CYCLE_S = 300
+# A job of the shipped jobs folder, loaded to have a job to start.
+DEMO_JOB = "0101"
 
 
 class LabSteps:
     """Steps of LabDay; they use its hands (touch, key, enter_digits), its map and its seed."""
 
-    LAB_STEPS = (("host_job", 8), ("backup", 1), ("restore", 1))
+    LAB_STEPS = (("host_job", 8), ("backup", 1), ("restore", 1), ("odd_host_job", 0),
+                 ("start_before_reply", 0))
 
     # --- the lab's host -------------------------------------------------------------------
 
-    def step_host_job(self):
+    def step_host_job(self, choose=None):
         """A job the host knows (a real lab's record, a left-eye-only one, one it refuses, a
         demo or built-in job's), one it does not know, or one it answers late, typed into the
         job-number field or keyed in, and Enter; the step waits for the host's session to end
-        and what the screen then says."""
+        and what the screen then says. choose: what draws the job (the host's choose)."""
         main, field = self.job_screen_control("JobNumberEdit")
         if field is None:
             return self.step_touch()
-        job = self.host.choose(self.random)
+        job = (choose or self.host.choose)(self.random)
         by_keypad = self.random.random() < 0.3
         edge = self.random.random() < EDGE_SHARE
         self.touch(main, field)
@@ -63,6 +67,9 @@ class LabSteps:
                 5 if during else HOST_SESSION_S, 0.2))
             if job.kind not in ("unknown", "late") and not during:
                 self.last_typed_job = job.number
+            if not during:
+                # What the host was asked in this step, for rule 6's look at how it was told.
+                self.host_job_asked = (self.step_index, job)
         # Now and then the operator edges the job the host sent, as it came.
         edged = ""
         if taken and not during and edge:
@@ -394,6 +401,96 @@ class LabSteps:
     def main_window_title(self):
         return (self.main_window() or {}).get("title", "")
 
+
+    # --- more of the lab's host (weight 0: reached by --weight) ----------------------------
+
+    def step_odd_host_job(self):
+        """A job the host answers oddly (labday_host.ODD_JOBS: another job's record, traces of a
+        few points, junk, half an answer), asked as the host job step asks."""
+        return self.step_host_job(self.host.choose_odd)
+
+    def step_start_before_reply(self):
+        """A job number the host answers a while later (within the program's wait) typed and
+        Enter, and Start touched at once on the job the screen shows, before the answer lands:
+        the answer comes during the cycle. A box that asks first is answered OK (the job shown
+        is edged), and the cycle is waited for to its end."""
+        job = self.host.jobs.get(labday_host.SLOW_JOB)
+        main, field = self.job_screen_control("JobNumberEdit")
+        if job is None or field is None:
+            return self.step_touch()
+        shown = (self.widget_text("Job Screen", "JobNumberEdit") or "").strip()
+        if not self.start_offered() or shown == job.number:
+            # The operator first loads another job to edge: a demo job of the jobs folder.
+            self.enter_job(main, field, DEMO_JOB)
+            eventually(lambda: self.read_map(fresh=True) and self.start_offered() and (
+                self.widget_text("Job Screen", "JobNumberEdit") or "").strip() == DEMO_JOB, 30, 0.2)
+            main, field = self.job_screen_control("JobNumberEdit")
+            if field is None or not self.start_offered():
+                return f"start before a reply: no job to start ({DEMO_JOB} typed)"
+        shown = (self.widget_text("Job Screen", "JobNumberEdit") or "").strip()
+        logs = LogsSince(self.folder)
+        self.enter_job(main, field, job.number)
+        self.read_map(fresh=True)
+        main, start = self.job_screen_control("StartStopPanel")
+        if start is None or not start.get("text", "").startswith("Start"):
+            return f"start before a reply: host job {job.number} typed, Start not offered"
+        self.cycle_starts(main)
+        cycle = self.cycles[-1]
+        self.touch(main, start)
+        eventually(lambda: self.read_map(fresh=True) and (
+            self.cycle_running() or self.modal_window() is not None), 20, 0.2)
+        box = self.modal_window()
+        asked = ""
+        if box is not None and not self.cycle_running():
+            asked = f"; box {box.get('title')!r}"
+            ok = next((w for w in box["widgets"] if w.get("class") == "QPushButton" and
+                       w.get("text", "").replace("&", "") == "OK"), None)
+            if ok is not None:
+                self.touch(box, ok)
+                asked += " OK"
+                # The operator chose to edge the job shown.
+                cycle.chosen = shown
+                eventually(lambda: self.read_map(fresh=True) and (
+                    self.cycle_running() or self.modal_window() is not None), 20, 0.2)
+        answered = logs.count(SESSION_END) > 0
+        if not self.cycle_running():
+            return (f"start before a reply: job {shown} shown, host job {job.number} typed"
+                    f"{asked}; no cycle")
+        cycle.seen_running = True
+        self.was_running = True
+        # The job under the cycle stays the one shown until the cycle has ended: its sizes too.
+        sizes = self.shown_sizes()
+
+        def ended():
+            self.read_map(fresh=True)
+            now = self.shown_sizes()
+            if self.cycle_running() and now != sizes and not cycle.replaced:
+                cycle.replaced = f"{' / '.join(sizes)} -> {' / '.join(now)}"
+            return not self.cycle_running() or self.modal_window() is not None
+        eventually(ended, CYCLE_S, 0.5)
+        box = self.modal_window()
+        return (f"start before a reply: job {shown} shown, host job {job.number} (answered "
+                f"after {job.delay_ms} ms) typed, Start{asked}; "
+                f"{'answered before the cycle ran' if answered else 'the cycle ran'}"
+                f"{', ended' if not self.cycle_running() else ''}"
+                f"{': ' + box.get('title', '') if box is not None else ''}")
+
+    def shown_sizes(self):
+        """The job screen's sizes of the two lens shapes, as they read."""
+        return tuple((self.widget_text("Job Screen", name) or "").strip()
+                     for name in ("RightSize", "LeftSize"))
+
+    def start_offered(self):
+        _, start = self.job_screen_control("StartStopPanel")
+        return start is not None and start.get("text", "").startswith("Start")
+
+    def enter_job(self, main, field, number):
+        """The number typed into the cleared job-number field, and Enter."""
+        self.touch(main, field)
+        clear = self.widget(main, "KeyClear")
+        if clear is not None:
+            self.touch(main, clear)
+        self.enter_digits(main, number, False)
 
 # The shipped machine's access code (labday.py's).
 ACCESS_CODE = "640158"

@@ -81,26 +81,53 @@ def rule_the_lens_cut_is_the_lens_asked_for(day):
     """Each cycle that ended wrote its previous-job file for the job and the eye the screen showed
     when Start was touched."""
     for cycle in day.ended_cycles():
+        replaced = job_kept_under_cycle(cycle)
+        if replaced:
+            return replaced
         written = previous_job(day.folder, cycle)
         if written is None:
             continue  # a cycle stopped before it cut writes none
-        if cycle.asked or not cycle.job:
+        unfit = cut_a_job_the_host_sent_unfit(day, written[0])
+        if unfit:
+            return unfit
+        if (cycle.asked and not cycle.chosen) or not cycle.job:
             # The operator was asked and chose the job the screen had loaded, or the field named
             # no number (cleared) and the screen showed only the loaded job.
             continue
         job, eye = written
+        asked = cycle.chosen or cycle.job
         note_cycle(day, cycle, job, eye)
-        if job != cycle.job or eye != cycle.eye:
-            return (f"the cycle started on job {cycle.job!r}, eye {cycle.eye!r} wrote its "
+        if job != asked or eye != cycle.eye:
+            return (f"the cycle started on job {asked!r}, eye {cycle.eye!r} wrote its "
                     f"previous-job file for job {job!r}, eye {eye!r}")
+    return None
+
+
+def job_kept_under_cycle(cycle):
+    """The job a cycle cuts stays the one shown until the cycle has ended (where the step that
+    started it watched the screen's lens sizes)."""
+    if cycle.replaced:
+        return (f"the job shown changed while the cycle started at step {cycle.step} ran: "
+                f"{cycle.replaced}")
+    return None
+
+
+def cut_a_job_the_host_sent_unfit(day, job):
+    """No cycle cuts a job whose traces outline no lens (the host's "coarse" ones)."""
+    host = getattr(day, "host", None)
+    sent = host.jobs.get(job) if host is not None else None
+    if sent is not None and sent.kind == "coarse":
+        return f"a cycle cut job {job!r}, whose traces have too few points to outline a lens"
     return None
 
 
 def note_cycle(day, cycle, job, eye):
     """Each cycle checked, in cycles.txt of the output folder: what was asked and what was cut."""
     with open(os.path.join(day.output, "cycles.txt"), "a") as cycles:
-        cycles.write(f"step {day.step_index}: started at step {cycle.step} on job {cycle.job!r}, "
-                     f"eye {cycle.eye!r}; its previous-job file: job {job!r}, eye {eye!r}\n")
+        chosen = f" (the job shown, {cycle.chosen!r}, chosen in the box)" if cycle.chosen else ""
+        cycles.write(f"step {day.step_index}: started at step {cycle.step} on job {cycle.job!r}"
+                     f"{chosen}, eye {cycle.eye!r}; its previous-job file: job {job!r}, eye "
+                     f"{eye!r}\n")
 
 
 def previous_job(folder, cycle):
@@ -242,7 +269,29 @@ def rule_what_was_typed_is_what_is_stored(day):
     if shown is not None and shown.strip() not in (typed, ""):
         return f"the job number {typed!r} was typed and confirmed, the field shows {shown!r}"
     if shown is not None and shown.strip() == typed:
-        return one_eye_job_shown_on_its_eye(day, typed)
+        return one_eye_job_shown_on_its_eye(day, typed) or refused_job_shown_refused(day, typed)
+    return None
+
+
+# How a job refused for its trace is told, in its box.
+TRACE_REFUSED = r"Trace Refused|outlines no lens"
+
+
+def refused_job_shown_refused(day, number):
+    """A job the host sent with traces too coarse to outline a lens, once it stands in the
+    field, was said refused in a box, and Start does not offer to edge it."""
+    host = getattr(day, "host", None)
+    job = host.jobs.get(number) if host is not None else None
+    if job is None or job.kind != "coarse":
+        return None
+    if not said_since_the_step_began(day, TRACE_REFUSED):
+        return f"the job {number!r}, whose traces have too few points, was loaded with no box " \
+            "saying it is refused"
+    start = next((w for w in (day.main_window() or {}).get("widgets", [])
+                  if w.get("name") == "StartStopPanel"), None)
+    if start is not None and start.get("enabled") and start.get("text", "").startswith("Start") \
+            and day.modal_window() is None:
+        return f"the job {number!r} was refused for its traces and Start offers to edge it"
     return None
 
 
@@ -323,12 +372,36 @@ def said_since_the_step_began(day, said):
 
 def rule_every_refusal_is_said(day):
     """Each refusal a log recorded during the step (the kinds of REFUSALS_SAID) was said where
-    the operator looks: in a box or the status bar shown since the step began."""
+    the operator looks: in a box or the status bar shown since the step began; a host's answer
+    the program refuses is told as such."""
     lines = day.new_log_lines()
     for logged, said in REFUSALS_SAID:
         hits = [line for line in lines if re.search(logged, line)]
         if hits and not said_since_the_step_began(day, said):
             return f"logged {hits[0].strip()!r} and said it nowhere"
+    return host_answer_told_as_refused(day)
+
+
+# The kinds of the host's jobs whose answer the program refuses: the host's own refusal, a record
+# it cannot read, another job's record, a reply broken off (labday_host.py).
+ANSWERS_REFUSED = ("unknown", "refused", "other-job", "junk", "closes")
+HOST_SILENT = "No data received from host"
+
+
+def host_answer_told_as_refused(day):
+    """A job the step asked of the host whose answer the program must refuse (the host answered
+    at once, within the program's wait) is said as "The host was unable to send job number …",
+    never as the host's silence."""
+    asked = getattr(day, "host_job_asked", None)
+    if asked is None or asked[0] != day.step_index or asked[1].kind not in ANSWERS_REFUSED:
+        return None
+    job = asked[1]
+    told = said_since_the_step_began(day, rf"unable to send job number {job.number}\b")
+    if any(HOST_SILENT in text for text in day.texts_seen()):
+        return f"the host answered job {job.number} ({job.kind}) and the screen said " \
+            f"{HOST_SILENT!r}"
+    if not told:
+        return f"the host answered job {job.number} ({job.kind}) and no box said it was refused"
     return None
 
 

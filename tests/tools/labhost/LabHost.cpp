@@ -409,11 +409,14 @@ void LabHost::Handle(const std::string& record) {
     }
     if (!HasLabel(record, "JOB") || mFaults.NoReply)
         return;
-    const auto delay = mFaults.ReplyDelayMs.find(Unquoted(ValueOf(record, "JOB")));
+    const std::string asked = Unquoted(ValueOf(record, "JOB"));
+    const auto delay = mFaults.ReplyDelayMs.find(asked);
     if (delay != mFaults.ReplyDelayMs.end())
         Pause(delay->second);
-    const std::string job =
-        mFaults.AnswerAsJob.empty() ? Unquoted(ValueOf(record, "JOB")) : mFaults.AnswerAsJob;
+    const auto other = mFaults.AnswerAsJobFor.find(asked);
+    const std::string job = !mFaults.AnswerAsJob.empty()            ? mFaults.AnswerAsJob
+                            : other != mFaults.AnswerAsJobFor.end() ? other->second
+                                                                    : asked;
     std::string answer = request.empty() ? "EDG" : request;
     if (mFaults.WrongAnswer)
         answer = "XXX";
@@ -429,7 +432,8 @@ void LabHost::Handle(const std::string& record) {
     } else {
         lines += content + "STATUS=" + std::to_string(mFaults.JobStatus) + "\r\n";
     }
-    if (mFaults.CloseInsideReply && mOptions.HostMode != Mode::Serial) {
+    if ((mFaults.CloseInsideReply || mFaults.CloseInsideReplyFor.count(asked) > 0) &&
+        mOptions.HostMode != Mode::Serial) {
         mFaults.CloseInsideReply = false;
         const std::string framed = Frame(lines);
         ++mRepliesSent;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,11 @@ struct Faults {
     // The reply to a request for the job (as asked) waits this long (program clock) after the
     // request's ACK before it goes out: within the device's wait, or later than it.
     std::map<std::string, uint32_t> ReplyDelayMs;
+    // Faults of one job each (as asked), the other jobs served as they are: the reply names the
+    // other job given and carries its lines; every reply breaks off half-way and the host hangs
+    // up.
+    std::map<std::string, std::string> AnswerAsJobFor;
+    std::set<std::string> CloseInsideReplyFor;
 };
 
 struct Options {

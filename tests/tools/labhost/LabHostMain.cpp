@@ -3,42 +3,74 @@
 //   labhost connect <port> <jobs folder>
 //   labhost announce <udp port> <jobs folder>
 //   labhost serial <device> <jobs folder>
-// each followed by any number of "--delay <job>=<ms>": the reply to that job waits so many
-// milliseconds (the program clock) after the request's ACK, to answer within the device's wait
-// or later than it. It serves "<job>.dcs" files of the folder until it is interrupted.
+// each followed by any number of
+//   --delay <job>=<ms>       the reply to that job waits so many milliseconds (the program clock)
+//                            after the request's ACK, to answer within the device's wait or later
+//   --answer-as <job>=<other> a request for the job is answered as the other job, with its lines
+//   --close-half-way <job>   every reply to that job breaks off half-way: the host hangs up
+// It serves "<job>.dcs" files of the folder until it is interrupted.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 
 #include "tools/labhost/LabHost.h"
 
+namespace {
+
+// "<job>=<value>": the job and the value; false when either is missing.
+bool SplitAssignment(const std::string& text, std::string& job, std::string& value) {
+    const size_t equals = text.find('=');
+    if (equals == 0 || equals == std::string::npos || equals + 1 == text.size())
+        return false;
+    job = text.substr(0, equals);
+    value = text.substr(equals + 1);
+    return true;
+}
+
+// One option and its argument into the faults; false when it is not one.
+bool TakeOption(const std::string& option, const std::string& argument, labhost::Faults& faults) {
+    std::string job;
+    std::string value;
+    if (option == "--close-half-way" && !argument.empty()) {
+        faults.CloseInsideReplyFor.insert(argument);
+        return true;
+    }
+    if (!SplitAssignment(argument, job, value))
+        return false;
+    if (option == "--answer-as") {
+        faults.AnswerAsJobFor[job] = value;
+        return true;
+    }
+    char* end = nullptr;
+    const unsigned long ms = std::strtoul(value.c_str(), &end, 10);
+    if (option != "--delay" || *end != '\0' || value[0] == '-' || ms > 3600000UL)
+        return false;
+    faults.ReplyDelayMs[job] = static_cast<uint32_t>(ms);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 4 || argc % 2 != 0) {
         std::fprintf(stderr,
                      "usage: labhost listen|connect|announce|serial <port|device> <jobs> "
-                     "[--delay <job>=<ms>]...\n");
+                     "[--delay <job>=<ms>] [--answer-as <job>=<other>] "
+                     "[--close-half-way <job>]...\n");
         return 2;
     }
     const std::string way = argv[1];
-    std::map<std::string, uint32_t> delays;
+    labhost::Faults faults;
     for (int i = 4; i + 1 < argc; i += 2) {
-        const std::string delay = argv[i + 1];
-        const size_t equals = delay.find('=');
-        char* end = nullptr;
-        const unsigned long ms =
-            equals == std::string::npos ? 0 : std::strtoul(delay.c_str() + equals + 1, &end, 10);
-        if (std::strcmp(argv[i], "--delay") != 0 || equals == 0 || equals == std::string::npos ||
-            end == nullptr || *end != '\0' || end == delay.c_str() + equals + 1 || ms > 3600000UL) {
-            std::fprintf(stderr, "not a delay: %s %s\n", argv[i], argv[i + 1]);
+        if (!TakeOption(argv[i], argv[i + 1], faults)) {
+            std::fprintf(stderr, "not an option: %s %s\n", argv[i], argv[i + 1]);
             return 2;
         }
-        delays[delay.substr(0, equals)] = static_cast<uint32_t>(ms);
     }
     labhost::Options options;
     options.JobsFolder = argv[3];
@@ -59,7 +91,7 @@ int main(int argc, char** argv) {
     if (way != "serial")
         options.Port = std::atoi(argv[2]);
     labhost::LabHost host(options);
-    host.GetFaults().ReplyDelayMs = delays;
+    host.GetFaults() = faults;
     if (!host.Start()) {
         std::fprintf(stderr, "cannot start\n");
         return 1;
