@@ -192,13 +192,15 @@ PHASE_RUN = re.compile(r"EdgingCycle: Executing (.+?)\s*$")
 NOT_CUTTING = re.compile(r"probing|verify|pausing|finishing data|tool change", re.IGNORECASE)
 # The settings' counts of the cut itself (the vacuum bag's); the probe tips' and the cycles'
 # count follow a probing too.
+# What the job screen logs as the operator stops a cycle, or answers a question by stopping it.
+STOPPED = re.compile(r"Stop cycle request\.|Stopping cycle\.")
 COUNT_FILES = ("counters.xml", "tools.xml", "materials.xml")
 CUT_COUNTS = re.compile(r"^\s*Vacuum\w*Count\s*=.*$", re.IGNORECASE | re.MULTILINE)
 
 
 def cycle_booked_more_than_it_did(day):
-    """A cycle books the work it did: one that ran no phase on the machine changes nothing in
-    setup/; one that cut nothing (probed at most) changes no tool's, material's or vacuum
+    """A cycle books the work it did: one stopped before it ran a phase on the machine changes
+    nothing in setup/; one that cut nothing (probed at most) changes no tool's, material's or vacuum
     count. Each cycle is watched from its Start, with the lock closed throughout and the same
     Tarvo, until its end; then the files are compared once they have settled."""
     watched = day.__dict__.setdefault("cycles_watched", {})
@@ -222,6 +224,10 @@ def cycle_booked_more_than_it_did(day):
         phases = [found.group(1) for found in map(PHASE_RUN.search, entry["lines"]) if found]
         phases = [phase for phase in phases if phase != "Phases"]
         if any(not NOT_CUTTING.search(phase) for phase in phases):
+            continue
+        if not phases and not any(STOPPED.search(line) for line in entry["lines"]):
+            # A cycle that ends by itself is booked as a cycle, even a recut that found
+            # nothing left to do.
             continue
         before, after = entry["before"], day.settled_setup()
         changed = sorted(name for name in set(before) | set(after)
