@@ -254,6 +254,7 @@ class LabDay(LabSteps):
         self.touch(tools, button)
         prompt = self.shown_in_map(lambda w: "Password" in w.get("title", ""))
         self.enter_digits(prompt, ACCESS_CODE, False)
+        self.unlocked = True
         if not logs.logged(f"Set tool installed = {held}"):
             return False
         for screen, name in ((tools, "JobButton"), ("Job Screen", "SetupButton"),
@@ -263,6 +264,8 @@ class LabDay(LabSteps):
             control = self.widget(window, name)
             if control is None:
                 return False
+            if name == "SetupButton":
+                self.lock_closes()
             self.touch(window, control)
             self.settle()
             if self.no_cutter_told():

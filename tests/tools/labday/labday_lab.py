@@ -384,6 +384,7 @@ class LabSteps:
                              "the access lock")
         if "Password" in lock.get("title", ""):
             self.enter_digits(lock, ACCESS_CODE, False)
+            self.unlocked = True
         if not logs.logged(f"Set tool installed = {tool}", seconds=60):
             fail_run(f"the tool {tool} was not set active")
         self.settle()
