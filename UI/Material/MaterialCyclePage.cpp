@@ -10,6 +10,7 @@
 #include "UI/Items/ListItems.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Material/MaterialGeneralPage.h"
 #include "src/materials/NListOfMaterials.h"
 #include "src/materials/NMaterial.h"
 #include "src/materials/NMaterialSettings.h"
@@ -388,10 +389,12 @@ void TMaterialCycleFrame::StoreSettings(const NListOfMaterials& materials,
     }
     const auto rows = NMaterialPages::CycleRows();
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (!Exchanges(rows[i], polishing) || mEdits[i]->text() == mShownTexts[i]) {
+        const auto* number = static_cast<CDoubleEditItem*>(mNumberItems[i]);
+        if (!Exchanges(rows[i], polishing) || mEdits[i]->text() == mShownTexts[i] ||
+            !NMaterialPages::TakesEntry(*number)) {
             continue;
         }
-        const double value = static_cast<CDoubleEditItem*>(mNumberItems[i])->GetValue();
+        const double value = number->GetValue();
         if (auto* param = dynamic_cast<NDoubleParam*>(record->FindKey(
                 polishing ? NMaterialPages::PolishingParameter(rows[i]) : rows[i].parameter))) {
             param->SetValue(value);
@@ -404,10 +407,11 @@ void TMaterialCycleFrame::StoreSettings(const NListOfMaterials& materials,
         }
         mShownTexts[i] = mEdits[i]->text();
     }
-    if (mKind == kCarving && mFragments->text() != mShownFragments) {
+    const auto* fragments = static_cast<CDoubleEditItem*>(mFragmentsItem);
+    if (mKind == kCarving && mFragments->text() != mShownFragments &&
+        NMaterialPages::TakesEntry(*fragments)) {
         if (auto* param = dynamic_cast<NIntParam*>(record->FindKey("CarvingFragments"))) {
-            param->SetValue(static_cast<int32_t>(
-                std::trunc(static_cast<CDoubleEditItem*>(mFragmentsItem)->GetValue())));
+            param->SetValue(static_cast<int32_t>(std::trunc(fragments->GetValue())));
         }
         mShownFragments = mFragments->text();
     }

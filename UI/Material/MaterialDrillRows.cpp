@@ -10,6 +10,7 @@
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
 #include "UI/Material/MaterialCyclePage.h"
+#include "UI/Material/MaterialGeneralPage.h"
 #include "src/materials/NMaterialSettings.h"
 #include "src/utils/setup/NParam.h"
 
@@ -559,8 +560,10 @@ void TMaterialCycleFrame::StoreDrillRows(NMaterialSettings& record) {
             continue;
         }
         auto* value = dynamic_cast<NDoubleParam*>(param);
-        if (value != nullptr && mDrillEdits[i]->text() != mDrillShown[i]) {
-            value->SetValue(static_cast<CDoubleEditItem*>(mDrillItems[i])->GetValue());
+        const auto* number = static_cast<CDoubleEditItem*>(mDrillItems[i]);
+        if (value != nullptr && mDrillEdits[i]->text() != mDrillShown[i] &&
+            NMaterialPages::TakesEntry(*number)) {
+            value->SetValue(number->GetValue());
             mDrillShown[i] = mDrillEdits[i]->text();
         }
     }

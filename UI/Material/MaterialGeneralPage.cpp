@@ -483,6 +483,11 @@ std::span<const NSettingRows::TSettingRow> GeneralRows() {
     return kRows;
 }
 
+bool TakesEntry(const CDoubleEditItem& item) {
+    const double value = item.GetValue();
+    return item.GetMinimum() <= value && value <= item.GetMaximum();
+}
+
 }  // namespace NMaterialPages
 
 using NSettingRows::TKind;
@@ -699,6 +704,9 @@ void TMaterialGeneralFrame::StoreMaterial(NMaterial* material) {
                 continue;
             }
             auto* number = static_cast<CDoubleEditItem*>(item);
+            if (!NMaterialPages::TakesEntry(*number)) {
+                continue;
+            }
             static_cast<NDoubleParam*>(param)->SetValue(number->GetValue());
             mShownTexts[r][c] = static_cast<QLineEdit*>(mControls[r][c])->text();
             continue;

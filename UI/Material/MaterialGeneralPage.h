@@ -32,6 +32,11 @@ namespace NMaterialPages {
 // first edit carries its label; a row has no edit in a column it lacks.
 std::span<const NSettingRows::TSettingRow> GeneralRows();
 
+// Whether a page's number edit holds a value its item lets through. A store writes back only
+// such a value: one the item refuses (outside its range, or no number) never reaches the
+// material, which keeps what it had until a valid value is entered.
+bool TakesEntry(const CDoubleEditItem& item);
+
 }  // namespace NMaterialPages
 
 class TMaterialGeneralFrame : public QWidget {

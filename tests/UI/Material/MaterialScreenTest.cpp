@@ -788,6 +788,84 @@ private slots:
         QCOMPARE(m.Shown("Out of Range"), size_t(1));
     }
 
+    // An entry the screen refuses as out of range, after the refused navigation, never reaches
+    // the material, whatever stores the page next; the stored value stays until a valid entry
+    // replaces it. Typing is digit by digit, so "8" reads 0.8, under the chuck's minimum.
+    void ARefusedEntryNeverReachesTheMaterial_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("add material") << "add";
+        QTest::newRow("remove material") << "remove";
+        QTest::newRow("touch on another value") << "touch";
+        QTest::newRow("commit of the pages") << "commit";
+        QTest::newRow("field cleared, then commit") << "clear";
+    }
+    void ARefusedEntryNeverReachesTheMaterial() {
+        QFETCH(QString, then);
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        const std::string file = catalogue.dir.Path() + "/materials.xml";
+        NMaterial& material = catalogue.Material(1);
+        material.mThickFinishChuck.SetValue(6.0);
+        m.screen->ShowCurrentMaterial();
+        m.Focus("EDT_THICK_FINISH_CHUCK");
+        m.Type("8");
+        QCOMPARE(m.Edit(1, 2)->text(), QString("0.8"));
+        QPushButton* away = m.screen->findChild<QPushButton*>("CalibrationButton");
+        QVERIFY(away != nullptr);
+        away->click();
+        QCOMPARE(m.rig.registry.Current(), m.rig.registry.Screen(TScreenId::Material));
+        QCOMPARE(m.Shown("Out of Range"), size_t(1));
+        if (then == "add") {
+            m.screen->List().AddMaterialClick();
+            QCOMPARE(catalogue.Materials().GetMaterialCount(), 9u);
+        } else if (then == "remove") {
+            m.screen->List().RemoveMaterialClick();
+        } else if (then == "touch") {
+            m.Focus("EDT_FINISH_CHUCK");
+            QCOMPARE(m.screen->FocusedItem(), m.General().FindItem("EDT_THICK_FINISH_CHUCK"));
+        } else {
+            if (then == "clear") {
+                m.Keys({kClear});
+                QVERIFY(m.Edit(1, 2)->text() != QString("0.8"));
+            }
+            m.screen->CommitPages();
+        }
+        QCOMPARE(material.mThickFinishChuck.GetValue(), 6.0);
+        QVERIFY(material.mThickFinishChuck.IsValid());
+        QVERIFY(catalogue.setupSystem.SaveFiles(false));
+        std::ifstream written(file);
+        const std::string text((std::istreambuf_iterator<char>(written)),
+                               std::istreambuf_iterator<char>());
+        QVERIFY(text.find(">6.000000</ThickFinishChuck>") != std::string::npos);
+        if (then == "commit") {
+            // The commit showed the stored value again; a valid entry then replaces it.
+            QCOMPARE(m.Edit(1, 2)->text(), QString("6.0"));
+            m.Focus("EDT_FINISH_CHUCK");
+            m.Focus("EDT_THICK_FINISH_CHUCK");
+            m.Type("75");
+            m.screen->CommitPages();
+            QCOMPARE(material.mThickFinishChuck.GetValue(), 7.5);
+        }
+    }
+
+    // The same holds on a cycle page: a tool speed under the page's minimum is not stored.
+    void ARefusedCycleEntryNeverReachesTheRecord() {
+        Catalogue catalogue;
+        MaterialRig m(catalogue);
+        NTool* cutter = catalogue.tools->GetToolAtPosition(1);
+        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
+            1, cutter->mTypeName.GetValue(), cutter->mProfileName.GetValue(), 5));
+        QVERIFY(record != nullptr);
+        const double speed = record->mMotorRPM.GetValue();
+        m.screen->Values().Pages()->setCurrentIndex(TMaterialForm::kRoughing);
+        TMaterialCycleFrame* page = m.screen->Values().CyclePage(TMaterialForm::kRoughing);
+        m.screen->PageControlTouched(page->FindItem("EDT_MATERIAL_TOOL_RPM")->GetControl());
+        m.Type("3");
+        QVERIFY(!m.screen->FocusedItem()->Validate());
+        m.screen->CommitPages();
+        QCOMPARE(record->mMotorRPM.GetValue(), speed);
+    }
+
     void EveryCycleEditAcceptsOnlyWhatItsParameterKeepsValid() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
