@@ -234,7 +234,14 @@ def calibration_logged_started(day):
 
 
 def rule_what_was_typed_is_what_is_stored(day):
-    """A job number typed and confirmed stands in the job-number field, or a box says why not."""
+    """A job number typed and confirmed stands in the job-number field, or a box says why not;
+    a material's new name typed on the screen's keyboard is its name, in its row and its file."""
+    renamed = renamed_material_stored(day)
+    if renamed:
+        return renamed
+    code = code_typed_went_to_the_lock(day)
+    if code:
+        return code
     typed = day.last_typed_job
     if typed is None or day.modal_window() is not None:
         return None
@@ -243,6 +250,50 @@ def rule_what_was_typed_is_what_is_stored(day):
         return f"the job number {typed!r} was typed and confirmed, the field shows {shown!r}"
     if shown is not None and shown.strip() == typed:
         return one_eye_job_shown_on_its_eye(day, typed)
+    return None
+
+
+def renamed_material_stored(day):
+    """The name a rename typed on the material screen's keyboard and confirmed by its Enter
+    shows in the material's row (unless a box said why not) and, once the screen is left, is a
+    material's name in setup/materials.xml."""
+    renamed = day.__dict__.pop("renamed", None)
+    if renamed is None or renamed["box"] is not None:
+        return None
+    typed = renamed["typed"]
+    if renamed["shown"] != typed:
+        return f"the material's name {typed!r} was typed and confirmed, its row shows {renamed['shown']!r}"
+    if day.main_window() is None or day.main_window().get("title", "").startswith("Material"):
+        return None
+    path = os.path.join(day.folder, "setup", "materials.xml")
+    end = time.monotonic() + 10
+    while True:
+        try:
+            names = [element.text.strip() for element in ElementTree.parse(path).iter()
+                     if element.tag == "Name" and element.text]
+        except (ElementTree.ParseError, OSError):
+            names = []
+        if typed in names:
+            return None
+        if time.monotonic() >= end:
+            return f"the material's name {typed!r} was typed and confirmed, materials.xml has no such name"
+        time.sleep(0.5)
+
+
+def code_typed_went_to_the_lock(day):
+    """The access code typed on a keyboard as the lock showed is taken whole by the lock, and
+    the Return that confirmed it leaves the dialog the code opened standing, in front."""
+    typed = day.__dict__.pop("code_at_once", None)
+    if typed is None:
+        return None
+    if typed["lock_stayed"]:
+        return "the access code was typed right as the lock showed, and the lock still asks for it"
+    first, front = typed["first"], typed["front"]
+    if first is not None and front != first:
+        return (f"the Return that confirmed the access code reached the dialog after the lock: "
+                f"{first[0]!r} opened, and after the Return "
+                f"{'nothing' if front is None else repr(front[0]) + ' ' + str(front[5])} is in "
+                f"front")
     return None
 
 
@@ -329,7 +380,20 @@ def rule_every_refusal_is_said(day):
         hits = [line for line in lines if re.search(logged, line)]
         if hits and not said_since_the_step_began(day, said):
             return f"logged {hits[0].strip()!r} and said it nowhere"
-    return None
+    return refused_restore_said(day)
+
+
+# How a refused or partly made restore is said.
+RESTORE_REFUSAL_SAID = r"not restored|partly restored"
+
+
+def refused_restore_said(day):
+    """A backup the restore program refused (it started Tarvo again without "/restored") is said
+    in a box or the status bar during the restore's step."""
+    refused = day.__dict__.pop("restore_refused", None)
+    if refused is None or said_since_the_step_began(day, RESTORE_REFUSAL_SAID):
+        return None
+    return f"the restore program refused the backup {refused} and the restarted Tarvo said it nowhere"
 
 
 def rule_no_crash_and_no_false_error(day):
