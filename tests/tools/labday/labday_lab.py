@@ -540,6 +540,7 @@ class LabSteps:
         button = self.widget(screen, name)
         if button is None or not button.get("enabled"):
             return f"guarded {name}: not reachable"
+        beside = self.dialog_shapes()
         self.touch(screen, button)
         lock = eventually(lambda: x11.find(self.display, LOCK_TITLE), 10, 0.002)
         if not lock:
@@ -564,9 +565,10 @@ class LabSteps:
         if first is None:
             hand_key(self.display, "Return", False)
             self.settle()
-            front = self.modal_window()
-            self.code_at_once = {"lock_stayed": front is not None and
-                                 front.get("title") == LOCK_TITLE, "first": None, "front": None}
+            lock = next((w for w in self.windows() if w.get("title") == LOCK_TITLE), None)
+            taken = [len(w.get("text", "")) for w in (lock or {}).get("widgets", [])
+                     if w.get("class") == "QLineEdit"]
+            self.code_at_once = {"lock_stayed": lock is not None, "taken": max(taken or [0])}
             self.step_leave()
             return f"guarded {name}: the code typed as the lock showed, no dialog after it"
         # Held past the keyboard's repeat delay, as a slow finger does.
@@ -574,13 +576,18 @@ class LabSteps:
         hand_key(self.display, "Return", False)
         time.sleep(0.3)
         self.settle()
-        front = self.modal_window()
-        self.code_at_once = {"lock_stayed": False, "first": dialog_shape(first),
-                             "front": dialog_shape(front) if front is not None else None}
+        # The dialog the code opened stands, and nothing came beside it.
+        after = self.dialog_shapes()
+        came = [shape for shape in after if shape not in beside]
+        self.code_at_once = {"lock_stayed": False, "first": dialog_shape(first), "came": came}
         self.step_leave()
         return (f"guarded {name}: the code typed as the lock showed, Return held into "
-                f"{first.get('title')!r}; in front after it: "
-                f"{front.get('title') if front is not None else None!r}")
+                f"{first.get('title')!r}; up after its release: {[shape[0] for shape in came]}")
+
+    def dialog_shapes(self):
+        """The shapes of the windows beside the main screen, as the map shows them now."""
+        main = self.main_window()
+        return [dialog_shape(w) for w in self.windows() if w is not main]
 
 
 def dialog_shape(window):

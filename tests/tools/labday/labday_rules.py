@@ -287,13 +287,14 @@ def code_typed_went_to_the_lock(day):
     if typed is None:
         return None
     if typed["lock_stayed"]:
-        return "the access code was typed right as the lock showed, and the lock still asks for it"
-    first, front = typed["first"], typed["front"]
-    if first is not None and front != first:
+        return (f"the access code was typed right as the lock showed, and the lock still asks "
+                f"for it (it took {typed['taken']} of its characters)")
+    first, came = typed["first"], typed["came"]
+    if came != [first]:
+        shown = ", ".join(f"{shape[0]!r} {[name for name, _ in shape[5]]}" for shape in came)
         return (f"the Return that confirmed the access code reached the dialog after the lock: "
-                f"{first[0]!r} opened, and after the Return "
-                f"{'nothing' if front is None else repr(front[0]) + ' ' + str(front[5])} is in "
-                f"front")
+                f"{first[0]!r} opened, and after the Return's release the windows beside the "
+                f"screen are {shown or 'none'}")
     return None
 
 
