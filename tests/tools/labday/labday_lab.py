@@ -481,12 +481,17 @@ class LabSteps:
 
     def material_screen(self):
         """The material screen with no dialog over it, reached by the navigation column when
-        another main screen shows; None when none can be reached."""
+        another main screen shows (from the job screen, which has no Material button, by the
+        setup screen); None when none can be reached."""
         main = self.main_window()
         if self.modal_window() is not None or main is None:
             return None
         if main.get("title", "").startswith("Material Screen"):
             return main
+        if self.widget(main, "MaterialButton") is None:
+            main = self.setup_screen()
+            if main is None:
+                return None
         button = self.widget(main, "MaterialButton")
         if button is None or not button.get("enabled"):
             return None
@@ -540,7 +545,7 @@ class LabSteps:
         button = self.widget(screen, name)
         if button is None or not button.get("enabled"):
             return f"guarded {name}: not reachable"
-        beside = self.dialog_shapes()
+        before = mapped_windows(self.display)
         self.touch(screen, button)
         lock = eventually(lambda: x11.find(self.display, LOCK_TITLE), 10, 0.002)
         if not lock:
@@ -571,33 +576,48 @@ class LabSteps:
             self.code_at_once = {"lock_stayed": lock is not None, "taken": max(taken or [0])}
             self.step_leave()
             return f"guarded {name}: the code typed as the lock showed, no dialog after it"
-        # Held past the keyboard's repeat delay, as a slow finger does.
-        time.sleep(RETURN_HELD_S)
+        # Held past the keyboard's repeat delay, as a slow finger does, while the windows the
+        # X server maps are watched: a box the Return opens and closes again is in no map.
+        shown = mapped_windows(self.display)
+        opened = {window: x11.title(self.display, window) for window in shown - before}
+        came = watch_windows(self.display, shown, RETURN_HELD_S)
         hand_key(self.display, "Return", False)
-        time.sleep(0.3)
-        self.settle()
-        # The dialog the code opened stands, and nothing came beside it.
-        after = self.dialog_shapes()
-        came = [shape for shape in after if shape not in beside]
-        self.code_at_once = {"lock_stayed": False, "first": dialog_shape(first), "came": came}
+        came += watch_windows(self.display, shown, 0.3)
+        # The dialog the code opened stands, and nothing came over it.
+        gone = [title for window, title in opened.items()
+                if window not in mapped_windows(self.display)]
+        self.code_at_once = {"lock_stayed": False, "first": first.get("title"), "came": came,
+                             "gone": gone}
         self.step_leave()
         return (f"guarded {name}: the code typed as the lock showed, Return held into "
-                f"{first.get('title')!r}; up after its release: {[shape[0] for shape in came]}")
-
-    def dialog_shapes(self):
-        """The shapes of the windows beside the main screen, as the map shows them now."""
-        main = self.main_window()
-        return [dialog_shape(w) for w in self.windows() if w is not main]
+                f"{first.get('title')!r}{'; shown meanwhile: ' + repr(came) if came else ''}"
+                f"{'; closed: ' + repr(gone) if gone else ''}")
 
 
-def dialog_shape(window):
-    """A dialog as the map shows it: its title, place and the names and texts of its controls
-    (two dialogs may share a title: the restore chooser and its boxes)."""
-    inner = window.get("inner", {})
-    controls = sorted((w.get("name", ""), w.get("class", "")) for w in window.get("widgets", [])
-                      if w.get("class") == "QPushButton")
-    return (window.get("title", ""), inner.get("x"), inner.get("y"), inner.get("w"),
-            inner.get("h"), tuple(controls))
+def mapped_windows(display):
+    """The windows with a title the X server shows now, a few levels below the root."""
+    found = set()
+    stack = [(x11.X.XDefaultRootWindow(display), 0)]
+    while stack:
+        window, depth = stack.pop()
+        for child in x11.windows(display, window):
+            if x11.title(display, child) and x11.mapped(display, child):
+                found.add(child)
+            if depth < 2:
+                stack.append((child, depth + 1))
+    return found
+
+
+def watch_windows(display, shown, seconds):
+    """The titles of the windows the X server showed during so many seconds that were not among
+    shown (each once)."""
+    came = {}
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        for window in mapped_windows(display) - shown:
+            came.setdefault(window, x11.title(display, window))
+        time.sleep(0.005)
+    return list(came.values())
 
 
 def hand_key(display, keysym, down):

@@ -289,12 +289,13 @@ def code_typed_went_to_the_lock(day):
     if typed["lock_stayed"]:
         return (f"the access code was typed right as the lock showed, and the lock still asks "
                 f"for it (it took {typed['taken']} of its characters)")
-    first, came = typed["first"], typed["came"]
-    if came != [first]:
-        shown = ", ".join(f"{shape[0]!r} {[name for name, _ in shape[5]]}" for shape in came)
-        return (f"the Return that confirmed the access code reached the dialog after the lock: "
-                f"{first[0]!r} opened, and after the Return's release the windows beside the "
-                f"screen are {shown or 'none'}")
+    first, came, gone = typed["first"], typed["came"], typed["gone"]
+    if came or gone:
+        return (f"the Return that confirmed the access code reached the dialog after the lock "
+                f"({first!r}): while it was held and just after its release, "
+                f"{'windows came up: ' + repr(came) if came else ''}"
+                f"{' and ' if came and gone else ''}"
+                f"{'closed: ' + repr(gone) if gone else ''}")
     return None
 
 
