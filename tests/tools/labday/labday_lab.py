@@ -430,7 +430,8 @@ class LabSteps:
         if screen is None:
             return self.step_touch()
         rows = [w for w in screen.get("widgets", []) if w.get("enabled") and
-                re.fullmatch(r"Material[0-9]+Name", w.get("name", "")) and w.get("text", "").strip()]
+                re.fullmatch(r"Material[0-9]+Name", w.get("name", "")) and
+                w.get("text", "").strip()]
         if not rows:
             return "rename: no material row"
         row = self.random.choice(rows)
@@ -461,8 +462,10 @@ class LabSteps:
         letters = "ABCDEFGHJKLMNPRSTUVWXYZ"
         typed = ""
         while not typed or typed in names:
-            typed = self.random.choice(letters) + "".join(
-                self.random.choice(letters + "0123456789") for _ in range(self.random.randrange(2, 6)))
+            first = self.random.choice(letters)
+            length = self.random.randrange(2, 6)
+            typed = first + "".join(self.random.choice(letters + "0123456789")
+                                    for _ in range(length))
         if not self.type_on_keyboard(typed):
             return f"rename {row['text'].strip()!r}: no keyboard ({told or 'no box'})"
         self.settle()

@@ -262,7 +262,8 @@ def renamed_material_stored(day):
         return None
     typed = renamed["typed"]
     if renamed["shown"] != typed:
-        return f"the material's name {typed!r} was typed and confirmed, its row shows {renamed['shown']!r}"
+        return (f"the material's name {typed!r} was typed and confirmed, its row shows "
+                f"{renamed['shown']!r}")
     if day.main_window() is None or day.main_window().get("title", "").startswith("Material"):
         return None
     path = os.path.join(day.folder, "setup", "materials.xml")
@@ -276,7 +277,8 @@ def renamed_material_stored(day):
         if typed in names:
             return None
         if time.monotonic() >= end:
-            return f"the material's name {typed!r} was typed and confirmed, materials.xml has no such name"
+            return (f"the material's name {typed!r} was typed and confirmed, materials.xml has "
+                    "no such name")
         time.sleep(0.5)
 
 
@@ -395,7 +397,8 @@ def refused_restore_said(day):
     refused = day.__dict__.pop("restore_refused", None)
     if refused is None or said_since_the_step_began(day, RESTORE_REFUSAL_SAID):
         return None
-    return f"the restore program refused the backup {refused} and the restarted Tarvo said it nowhere"
+    return (f"the restore program refused the backup {refused} and the restarted Tarvo said it "
+            "nowhere")
 
 
 def rule_no_crash_and_no_false_error(day):
