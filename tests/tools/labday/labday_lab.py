@@ -550,8 +550,9 @@ class LabSteps:
             return f"guarded {name}: not reachable"
         before = mapped_windows(self.display)
         self.touch(screen, button)
-        lock = eventually(lambda: x11.find(self.display, LOCK_TITLE), 10, 0.002)
-        if not lock:
+        # The first window the touch opens: the lock, or the chooser when the lock stands open.
+        came = eventually(lambda: mapped_windows(self.display) - before, 10, 0.002) or set()
+        if not any(x11.title(self.display, window) == LOCK_TITLE for window in came):
             self.settle()
             self.step_leave()
             return f"guarded {name}: no lock (it stands open)"
