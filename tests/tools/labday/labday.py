@@ -690,7 +690,9 @@ class LabDay(LabSteps):
         names = [name for name, _ in self.STEPS]
         weights = [self.args.weights.get(name, weight) for name, weight in self.STEPS]
         if self.top_window() and "Password" in self.top_window().get("title", ""):
-            return self.random.choices(("code", "key", "touch"), (6, 2, 2))[0]
+            # A steered day's weight for the code steers the answer at the lock as well.
+            code = self.args.weights.get("code", 6)
+            return self.random.choices(("code", "key", "touch"), (code, 2, 2))[0]
         return self.random.choices(names, weights)[0]
 
     # --- what the rules read --------------------------------------------------------------

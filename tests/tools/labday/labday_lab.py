@@ -34,7 +34,7 @@ class LabSteps:
     """Steps of LabDay; they use its hands (touch, key, enter_digits), its map and its seed."""
 
     LAB_STEPS = (("host_job", 8), ("backup", 1), ("restore", 1), ("odd_host_job", 0),
-                 ("start_before_reply", 0))
+                 ("start_before_reply", 0), ("chooser", 0), ("rename", 0), ("guarded", 0))
 
     # --- the lab's host -------------------------------------------------------------------
 
@@ -279,6 +279,10 @@ class LabSteps:
         except subprocess.TimeoutExpired:
             fail_run("Tarvo did not end for the restore")
         told, restored = self.restarted_by_restore()
+        if not restored:
+            # The restore program started Tarvo without "/restored": it refused the backup,
+            # which the operator must be told (rule 6).
+            self.restore_refused = os.path.basename(archive)
         if damage is not None:
             os.remove(os.path.join(self.folder, archive))
         if damage is not None and not restored:
@@ -335,8 +339,8 @@ class LabSteps:
         day adopts once the ended Tarvo has left it), the restore's account it shows first
         answered, its main screen, and the machine homed: after a restore the spindle's tool is
         not known, and the tool screen's Set Active of the tool in the spindle is touched, then
-        the setup screen's Reset homes the machine again. Returns the account and whether it
-        says the backup was restored."""
+        the setup screen's Reset homes the machine again. Returns the account and whether the
+        backup was restored (the restore program's start of Tarvo says so, whatever was told)."""
         logs = LogsSince(self.folder)
         started = eventually(lambda: adopted_child(), 60, 0.1)
         if not started:
@@ -358,7 +362,8 @@ class LabSteps:
         if account:
             self.session.answer("Restore System", "Return")
         self.session.until(lambda: x11.find(self.display, "Job Screen"), "the main screen")
-        restored = bool(account) and " was restored" in account[0]
+        # The restore program starts Tarvo with "/restored" only when it restored the backup.
+        restored = self.tarvo.restored
         if restored:
             self.home_with_unknown_tool(logs)
         else:
@@ -402,6 +407,203 @@ class LabSteps:
     def main_window_title(self):
         return (self.main_window() or {}).get("title", "")
 
+    # --- looking through a screen ---------------------------------------------------------
+
+    def step_chooser(self):
+        """A touch on one of the main screen's controls that only choose what it shows: a page,
+        a list row, a holder position, a tool column, a frame row, a maintenance counter (a
+        random touch finds them seldom among a screen's many fields). Nothing is written."""
+        main = self.main_window()
+        if self.modal_window() is not None or main is None:
+            return self.step_touch()
+        choosers = [w for w in main.get("widgets", []) if w.get("enabled") and
+                    w["w"] > 4 and w["h"] > 4 and CHOOSERS.fullmatch(w.get("name", ""))]
+        choosers += [p for p in main.get("parts", []) if p.get("enabled")]
+        if not choosers:
+            return self.step_screen()
+        entry = self.random.choice(choosers)
+        self.touch(main, entry)
+        label = entry.get("name") or f"{entry.get('kind')} {entry.get('text', '')!r}"
+        return f"chooser {label} in {main.get('title')!r}"
+
+    # --- a material renamed ---------------------------------------------------------------
+
+    def step_rename(self):
+        """A material renamed on the material screen, as an operator does: its row touched, the
+        keypad's Clear (the code, by keyboard or keypad, when the lock asks for it), the new name
+        touched on the screen's keyboard and its Enter; now and then first a name another
+        material has, whose box is left before the new name is typed. Then the setup screen,
+        whose showing stores the catalogue. Rule 4 looks for the name in the row and the file."""
+        screen = self.material_screen()
+        if screen is None:
+            return self.step_touch()
+        rows = [w for w in screen.get("widgets", []) if w.get("enabled") and
+                re.fullmatch(r"Material[0-9]+Name", w.get("name", "")) and
+                w.get("text", "").strip()]
+        if not rows:
+            return "rename: no material row"
+        row = self.random.choice(rows)
+        names = [w["text"].strip() for w in rows]
+        others = [name for name in names if name != row["text"].strip()]
+        self.touch(screen, row)
+        self.settle()
+        screen = self.main_window()
+        clear = self.widget(screen, "KeyClear")
+        if clear is None or not clear.get("enabled"):
+            return f"rename {row['text'].strip()!r}: no Clear"
+        self.touch(screen, clear)
+        self.settle()
+        lock = self.modal_window()
+        if lock is not None and "Password" in lock.get("title", ""):
+            by_keypad = self.random.random() < 0.4 and self.widget(lock, "Key0") is not None
+            self.enter_digits(lock, ACCESS_CODE, by_keypad)
+            self.unlocked = True
+            self.settle()
+        told = None
+        if others and self.random.random() < 0.3:
+            # A name another material has: its box is left, and the keyboard asks again.
+            self.type_on_keyboard(self.random.choice(others))
+            self.settle()
+            box = self.modal_window()
+            told = box.get("title") if box is not None else None
+            self.step_leave()
+        letters = "ABCDEFGHJKLMNPRSTUVWXYZ"
+        typed = ""
+        while not typed or typed in names:
+            first = self.random.choice(letters)
+            length = self.random.randrange(2, 6)
+            typed = first + "".join(self.random.choice(letters + "0123456789")
+                                    for _ in range(length))
+        if not self.type_on_keyboard(typed):
+            return f"rename {row['text'].strip()!r}: no keyboard ({told or 'no box'})"
+        self.settle()
+        box = self.modal_window()
+        shown = (self.widget(self.main_window(), row["name"]) or {}).get("text", "")
+        self.renamed = {"typed": typed, "shown": shown.strip(),
+                        "box": box.get("title") if box is not None else None}
+        self.step_leave()
+        main = self.main_window()
+        setup = self.widget(main, "SetupButton")
+        if setup is not None and setup.get("enabled"):
+            self.touch(main, setup)
+            self.settle()
+        return (f"rename {row['text'].strip()!r} to {typed!r}"
+                f"{' after ' + repr(told) if told else ''}: the row shows {shown.strip()!r}")
+
+    def material_screen(self):
+        """The material screen with no dialog over it, reached by the navigation column when
+        another main screen shows (from the job screen, which has no Material button, by the
+        setup screen); None when none can be reached."""
+        main = self.main_window()
+        if self.modal_window() is not None or main is None:
+            return None
+        if main.get("title", "").startswith("Material Screen"):
+            return main
+        if self.widget(main, "MaterialButton") is None:
+            main = self.setup_screen()
+            if main is None:
+                return None
+        button = self.widget(main, "MaterialButton")
+        if button is None or not button.get("enabled"):
+            return None
+        if main.get("title") == "Job Screen" and self.cycle_running():
+            return None
+        self.touch(main, button)
+        found = eventually(lambda: self.read_map(fresh=True) and self.modal_window() is None and
+                           self.main_window_title().startswith("Material Screen") and
+                           self.main_window(), 30, 0.2)
+        if found:
+            self.settle()
+            return self.main_window()
+        return None
+
+    def type_on_keyboard(self, text):
+        """Each character touched on the screen's keyboard (its Caps touched for a change of
+        case; the keyboard starts in upper case), then its Enter; False when it is not shown."""
+        self.read_map(fresh=True)
+        main = self.main_window()
+        enter = self.widget(main, "ButtonEnter")
+        if enter is None:
+            return False
+        upper = True
+        for char in text:
+            if char.isalpha() and char.isupper() != upper:
+                caps = self.widget(main, "ButtonCaps")
+                if caps is not None:
+                    self.touch(main, caps)
+                    upper = not upper
+                    time.sleep(DIGIT_GAP_S)
+            name = KEYBOARD_NAMES.get(char, char.upper())
+            key = self.widget(main, "Button" + name)
+            if key is not None:
+                self.touch(main, key)
+                time.sleep(DIGIT_GAP_S)
+        self.touch(main, enter)
+        return True
+
+    # --- the code typed as the lock shows ---------------------------------------------------
+
+    def step_guarded(self):
+        """Restore System touched on the setup screen, and the access code typed on a keyboard
+        the moment the lock shows (as a technician who knows it types), confirmed by a Return
+        held as a hand holds it, past the keyboard's repeat delay, into the dialog the code opens
+        (the restore chooser); then that dialog looked at and left. Rule 4 looks at what the
+        lock took and whether that dialog still stands."""
+        screen = self.setup_screen()
+        if screen is None:
+            return self.step_touch()
+        name = "Revertix"
+        button = self.widget(screen, name)
+        if button is None or not button.get("enabled"):
+            return f"guarded {name}: not reachable"
+        before = mapped_windows(self.display)
+        self.touch(screen, button)
+        # The first window the touch opens: the lock, or the chooser when the lock stands open.
+        came = eventually(lambda: mapped_windows(self.display) - before, 10, 0.002) or set()
+        if not any(x11.title(self.display, window) == LOCK_TITLE for window in came):
+            self.settle()
+            self.step_leave()
+            return f"guarded {name}: no lock (it stands open)"
+        for digit in ACCESS_CODE:
+            hand_key(self.display, digit, True)
+            hand_key(self.display, digit, False)
+            time.sleep(TYPIST_GAP_S)
+        hand_key(self.display, "Return", True)
+        self.unlocked = True
+
+        def next_dialog():
+            self.read_map(fresh=True)
+            front = self.modal_window()
+            if front is None or self.is_busy(front) or any(
+                    w.get("title") == LOCK_TITLE for w in self.windows()):
+                return None
+            return front
+        first = eventually(next_dialog, 20, 0.05)
+        if first is None:
+            hand_key(self.display, "Return", False)
+            self.settle()
+            lock = next((w for w in self.windows() if w.get("title") == LOCK_TITLE), None)
+            taken = [len(w.get("text", "")) for w in (lock or {}).get("widgets", [])
+                     if w.get("class") == "QLineEdit"]
+            self.code_at_once = {"lock_stayed": lock is not None, "taken": max(taken or [0])}
+            self.step_leave()
+            return f"guarded {name}: the code typed as the lock showed, no dialog after it"
+        # Held past the keyboard's repeat delay, as a slow finger does, while the windows the
+        # X server maps are watched: a box the Return opens and closes again is in no map.
+        shown = mapped_windows(self.display)
+        opened = {window: x11.title(self.display, window) for window in shown - before}
+        came = watch_windows(self.display, shown, RETURN_HELD_S)
+        hand_key(self.display, "Return", False)
+        came += watch_windows(self.display, shown, 0.3)
+        # The dialog the code opened stands, and nothing came over it.
+        gone = [title for window, title in opened.items()
+                if window not in mapped_windows(self.display)]
+        self.code_at_once = {"lock_stayed": False, "first": first.get("title"), "came": came,
+                             "gone": gone}
+        self.step_leave()
+        return (f"guarded {name}: the code typed as the lock showed, Return held into "
+                f"{first.get('title')!r}{'; shown meanwhile: ' + repr(came) if came else ''}"
+                f"{'; closed: ' + repr(gone) if gone else ''}")
 
     # --- more of the lab's host (weight 0: reached by --weight) ----------------------------
 
@@ -493,6 +695,62 @@ class LabSteps:
             self.touch(main, clear)
         self.enter_digits(main, number, False)
 
+
+def mapped_windows(display):
+    """The windows with a title the X server shows now, a few levels below the root."""
+    found = set()
+    stack = [(x11.X.XDefaultRootWindow(display), 0)]
+    while stack:
+        window, depth = stack.pop()
+        for child in x11.windows(display, window):
+            if x11.title(display, child) and x11.mapped(display, child):
+                found.add(child)
+            if depth < 2:
+                stack.append((child, depth + 1))
+    return found
+
+
+def watch_windows(display, shown, seconds):
+    """The titles of the windows the X server showed during so many seconds that were not among
+    shown (each once)."""
+    came = {}
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        for window in mapped_windows(display) - shown:
+            came.setdefault(window, x11.title(display, window))
+        time.sleep(0.005)
+    return list(came.values())
+
+
+def hand_key(display, keysym, down):
+    """A key pressed or released as a keyboard gives it: to the window that holds the focus
+    (XTest, without giving the focus to any window first)."""
+    code = x11.X.XKeysymToKeycode(display, x11.X.XStringToKeysym(keysym.encode()))
+    x11.XTST.XTestFakeKeyEvent(display, code, 1 if down else 0, 0)
+    x11.X.XSync(display, 0)
+
+
+# The access lock's window, and a quick typist's pace (slower than the barcode time).
+LOCK_TITLE = "Enter Password"
+TYPIST_GAP_S = 0.06
+# How long a slow finger holds the Return after the code: past the keyboard's repeat delay.
+RETURN_HELD_S = 1.5
+
+
+# The screen keyboard's keys that are no letter or digit, by the character they type.
+KEYBOARD_NAMES = {"-": "Dash", ".": "Period", " ": "Space"}
+# A hand between two keys (labday.py's).
+DIGIT_GAP_S = 0.15
+
+
+# The screens' controls that choose what a screen shows, by their names: the material screen's
+# holder positions and material rows, the tool screen's position columns, the frame screen's
+# rows, the maintenance screen's counters (pages and list rows are the map's parts).
+CHOOSERS = re.compile(r"Tool[1-7](Label|Position|Type|Style)|Material[0-9]+Name|"
+                      r"Frame[0-9]+SizeAdjEdit|ToolLife[0-9]+|VacuumLife|ProbeTipLife|"
+                      r"TotalCycles")
+
+
 # The shipped machine's access code (labday.py's).
 ACCESS_CODE = "640158"
 
@@ -515,6 +773,13 @@ class Adopted:
     def __init__(self, pid):
         self.pid = pid
         self.returncode = None
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                arguments = cmdline.read().split(b"\0")
+        except OSError:
+            arguments = []
+        # Started after a restore that put the backup's files back.
+        self.restored = b"/restored" in arguments[1:]
 
     def poll(self):
         if self.returncode is None:

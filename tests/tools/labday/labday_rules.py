@@ -267,7 +267,14 @@ def calibration_logged_started(day):
 
 
 def rule_what_was_typed_is_what_is_stored(day):
-    """A job number typed and confirmed stands in the job-number field, or a box says why not."""
+    """A job number typed and confirmed stands in the job-number field, or a box says why not;
+    a material's new name typed on the screen's keyboard is its name, in its row and its file."""
+    renamed = renamed_material_stored(day)
+    if renamed:
+        return renamed
+    code = code_typed_went_to_the_lock(day)
+    if code:
+        return code
     typed = day.last_typed_job
     if typed is None or day.modal_window() is not None:
         return None
@@ -298,6 +305,54 @@ def refused_job_shown_refused(day, number):
     if start is not None and start.get("enabled") and start.get("text", "").startswith("Start") \
             and day.modal_window() is None:
         return f"the job {number!r} was refused for its traces and Start offers to edge it"
+    return None
+
+
+def renamed_material_stored(day):
+    """The name a rename typed on the material screen's keyboard and confirmed by its Enter
+    shows in the material's row (unless a box said why not) and, once the screen is left, is a
+    material's name in setup/materials.xml."""
+    renamed = day.__dict__.pop("renamed", None)
+    if renamed is None or renamed["box"] is not None:
+        return None
+    typed = renamed["typed"]
+    if renamed["shown"] != typed:
+        return (f"the material's name {typed!r} was typed and confirmed, its row shows "
+                f"{renamed['shown']!r}")
+    if day.main_window() is None or day.main_window().get("title", "").startswith("Material"):
+        return None
+    path = os.path.join(day.folder, "setup", "materials.xml")
+    end = time.monotonic() + 10
+    while True:
+        try:
+            names = [element.text.strip() for element in ElementTree.parse(path).iter()
+                     if element.tag == "Name" and element.text]
+        except (ElementTree.ParseError, OSError):
+            names = []
+        if typed in names:
+            return None
+        if time.monotonic() >= end:
+            return (f"the material's name {typed!r} was typed and confirmed, materials.xml has "
+                    "no such name")
+        time.sleep(0.5)
+
+
+def code_typed_went_to_the_lock(day):
+    """The access code typed on a keyboard as the lock showed is taken whole by the lock, and
+    the Return that confirmed it leaves the dialog the code opened standing, in front."""
+    typed = day.__dict__.pop("code_at_once", None)
+    if typed is None:
+        return None
+    if typed["lock_stayed"]:
+        return (f"the access code was typed right as the lock showed, and the lock still asks "
+                f"for it (it took {typed['taken']} of its characters)")
+    first, came, gone = typed["first"], typed["came"], typed["gone"]
+    if came or gone:
+        return (f"the Return that confirmed the access code reached the dialog after the lock "
+                f"({first!r}): while it was held and just after its release, "
+                f"{'windows came up: ' + repr(came) if came else ''}"
+                f"{' and ' if came and gone else ''}"
+                f"{'closed: ' + repr(gone) if gone else ''}")
     return None
 
 
@@ -385,7 +440,7 @@ def rule_every_refusal_is_said(day):
         hits = [line for line in lines if re.search(logged, line)]
         if hits and not said_since_the_step_began(day, said):
             return f"logged {hits[0].strip()!r} and said it nowhere"
-    return host_answer_told_as_refused(day)
+    return host_answer_told_as_refused(day) or refused_restore_said(day)
 
 
 # The kinds of the host's jobs whose answer the program refuses: the host's own refusal, a record
@@ -409,6 +464,20 @@ def host_answer_told_as_refused(day):
     if not told:
         return f"the host answered job {job.number} ({job.kind}) and no box said it was refused"
     return None
+
+
+# How a refused or partly made restore is said.
+RESTORE_REFUSAL_SAID = r"not restored|partly restored"
+
+
+def refused_restore_said(day):
+    """A backup the restore program refused (it started Tarvo again without "/restored") is said
+    in a box or the status bar during the restore's step."""
+    refused = day.__dict__.pop("restore_refused", None)
+    if refused is None or said_since_the_step_began(day, RESTORE_REFUSAL_SAID):
+        return None
+    return (f"the restore program refused the backup {refused} and the restarted Tarvo said it "
+            "nowhere")
 
 
 def rule_no_crash_and_no_false_error(day):
