@@ -447,6 +447,8 @@ def rule_every_refusal_is_said(day):
 # it cannot read, another job's record, a reply broken off (labday_host.py).
 ANSWERS_REFUSED = ("unknown", "refused", "other-job", "junk", "closes")
 HOST_SILENT = "No data received from host"
+# The host-link log's line as the program opens a session with the host.
+HOST_SESSION_START = "*** DCS Download Session Start"
 
 
 def host_answer_told_as_refused(day):
@@ -456,6 +458,8 @@ def host_answer_told_as_refused(day):
     asked = getattr(day, "host_job_asked", None)
     if asked is None or asked[0] != day.step_index or asked[1].kind not in ANSWERS_REFUSED:
         return None
+    if not any(HOST_SESSION_START in line for line in day.new_log_lines()):
+        return None  # the program asked no host: its host-link settings (a day's edit) say so
     job = asked[1]
     told = said_since_the_step_began(day, rf"unable to send job number {job.number}\b")
     if any(HOST_SILENT in text for text in day.texts_seen()):
