@@ -30,7 +30,7 @@ CYCLE_S = 300
 class LabSteps:
     """Steps of LabDay; they use its hands (touch, key, enter_digits), its map and its seed."""
 
-    LAB_STEPS = (("host_job", 8), ("backup", 1), ("restore", 1))
+    LAB_STEPS = (("host_job", 8), ("backup", 1), ("restore", 1), ("calibrate", 0))
 
     # --- the lab's host -------------------------------------------------------------------
 
@@ -363,6 +363,7 @@ class LabSteps:
         session = self.session
         tool = spindle_tool(self.folder, logs)
         session.answer("Home Carriages", "Return")
+        self.refused_start_box = self.box_said("Spindle.", "the restore")
         session.answer("Spindle.", "Return")
         session.until(lambda: self.read_map(fresh=True) and
                       self.main_window_title().startswith("Tool Screen"), "the tool screen")
@@ -392,6 +393,119 @@ class LabSteps:
 
     def main_window_title(self):
         return (self.main_window() or {}).get("title", "")
+
+    def box_said(self, title, cause):
+        """What the box titled so says, read from the map once it shows (for rule 5: a box that
+        refuses the machine's start after a step of the day's says why), with the step that
+        caused it: {"title", "texts", "cause"}; None when the map never showed it."""
+        box = eventually(lambda: self.read_map(fresh=True) and
+                         self.window_titled(title, lambda w: True), 30, 0.2)
+        if not box:
+            return None
+        texts = [w.get("text", "") for w in box.get("widgets", [])
+                 if w.get("text") and w.get("class") != "QPushButton"]
+        return {"title": title, "texts": texts, "cause": cause}
+
+    # --- a calibration started and cancelled ---------------------------------------------
+
+    def step_calibrate(self):
+        """A technician's calibration: on the calibration screen a step row's box touched (the
+        access code given when the lock asks), Start, and the calibration's first prompt left by
+        its Cancel (one that asks nothing runs to its end); the step waits for the calibration's
+        end, which the screen logs."""
+        screen = self.calibration_screen()
+        if screen is None:
+            return self.step_touch()
+        boxes = [w for w in screen.get("widgets", []) if w.get("name", "").startswith("Chk")
+                 and w.get("enabled")]
+        if not boxes:
+            return "calibrate: no step row to tick"
+        box = self.random.choice(boxes)
+        start = None
+        for _ in range(2):
+            self.touch(screen, box)
+            self.code_when_asked()
+            self.settle()
+            screen = self.main_window()
+            start = self.widget(screen, "StartButton")
+            if start is not None and start.get("enabled"):
+                break
+        name = box.get("name")[3:]
+        if start is None or not start.get("enabled") or self.modal_window() is not None:
+            return f"calibrate {name}: Start not reachable"
+        logs = LogsSince(self.folder)
+        self.touch(screen, start)
+        self.code_when_asked()
+
+        def prompt_or_end():
+            self.read_map(fresh=True)
+            box = self.modal_window()
+            if box is not None and not self.is_busy(box):
+                return box
+            return logs.count(CALIBRATION_END) > 0
+        prompt = eventually(prompt_or_end, CYCLE_S, 0.2)
+        said = prompt.get("title") if isinstance(prompt, dict) else None
+        if said is not None:
+            cancel = next((w for w in prompt.get("widgets", []) if w.get("enabled") and
+                           w.get("text", "").replace("&", "") == "Cancel"), None)
+            if cancel is not None:
+                self.touch(prompt, cancel)
+            self.answer_boxes_until(lambda: logs.count(CALIBRATION_END) > 0, CYCLE_S)
+        ended = re.findall(CALIBRATION_END + r"[^\n]*", logs_text(self.folder, logs))
+        return (f"calibrate {name}: {'its first prompt ' + repr(said) + ' cancelled' if said else 'no prompt'}"
+                f"; {ended[-1].strip() if ended else 'no end logged'}")
+
+    def calibration_screen(self):
+        """The calibration screen, reached by the navigation column, with no dialog over it;
+        None when the day cannot get there (a dialog stands, a cycle runs)."""
+        self.read_map(fresh=True)
+        main = self.main_window()
+        if main is None or self.modal_window() is not None or self.cycle_running():
+            return None
+        if main.get("title", "").startswith("Calibration Screen"):
+            return main
+        if main.get("title") == "Job Screen":
+            # The job screen reaches the other screens through the setup screen.
+            main = self.setup_screen()
+        button = self.widget(main, "CalibrationButton")
+        if button is None or not button.get("enabled"):
+            return None
+        self.touch(main, button)
+        self.code_when_asked()
+        found = eventually(lambda: self.read_map(fresh=True) and self.modal_window() is None and
+                           self.main_window_title().startswith("Calibration Screen") and
+                           self.main_window(), 30, 0.2)
+        return found or None
+
+    def code_when_asked(self):
+        """The right access code, when the lock asks for it within a moment."""
+        lock = eventually(lambda: self.read_map(fresh=True) and self.modal_window() is not None
+                          and "Password" in self.modal_window().get("title", "") and
+                          self.modal_window(), 3, 0.2)
+        if lock:
+            self.unlocked = True
+            self.enter_digits(lock, ACCESS_CODE, False)
+            self.settle()
+
+
+# The calibration screen logs a calibration's end so, stopped, complete or in its error.
+CALIBRATION_END = "EVENT = Calibration cycle"
+
+
+def logs_text(folder, since):
+    """What the logs of the data folder gained since the LogsSince given."""
+    text = ""
+    for name in sorted(os.listdir(os.path.join(folder, "logs"))):
+        if not name.endswith(".log"):
+            continue
+        path = os.path.join(folder, "logs", name)
+        try:
+            with open(path, "rb") as log:
+                log.seek(since.start.get(os.fstat(log.fileno()).st_ino, 0))
+                text += log.read().decode(errors="replace")
+        except OSError:
+            pass
+    return text
 
 
 # The shipped machine's access code (labday.py's).

@@ -270,7 +270,8 @@ def rule_the_machine_comes_back(day):
                     return f"the box {window.get('title')!r} says {text!r}"
     if day.stuck_dialog is not None:
         return f"the dialog {day.stuck_dialog!r} could not be left by Escape or its buttons"
-    return interrupted_cycle_named(day)
+    return (interrupted_cycle_named(day) or refused_start_says_why(day) or
+            cancelled_action_left_the_machine_idle(day))
 
 
 def interrupted_cycle_named(day):
@@ -291,6 +292,72 @@ def interrupted_cycle_named(day):
             return None
     return (f"a power cut ended the cycle of job {cycle.job} and the next start named it in no "
             "box")
+
+
+# A box's code line ("[Error]10411"): alone it tells the operator nothing to act on.
+CODE_LINE = re.compile(r"^\s*\[[^\]]*\]\s*-?\d+\s*$")
+# A cause of a refused start that a step of the day's gave, and the words that name it.
+CAUSES_SAID = {"the restore": r"restor|backup"}
+
+
+def refused_start_says_why(day):
+    """A box that refused the machine's start after a step of the day's (the spindle's tool
+    unknown after a restore) says why in words: more than its code line, and that step as the
+    cause."""
+    box = day.__dict__.pop("refused_start_box", None)
+    if box is None:
+        return None
+    words = [line.strip() for text in box["texts"] for line in text.splitlines()
+             if line.strip() and not CODE_LINE.match(line)]
+    if not words:
+        return (f"the box {box['title']!r} refused the start after {box['cause']} with no words: "
+                f"{box['texts']!r}")
+    if not re.search(CAUSES_SAID[box["cause"]], " ".join(words), re.IGNORECASE):
+        return (f"the box {box['title']!r} refused the start after {box['cause']} and does not say "
+                f"it is why: {' / '.join(words)!r}")
+    return None
+
+
+# The line an action the operator stopped or cancelled logs at its end (the calibration screen's).
+CANCELLED_ENDS = ("EVENT = Calibration cycle stopped",)
+# The machine's parts as an idle machine's stand, read from plcsim (the result of the part's PLC
+# request): the tool store closed (54) and its carriage retracted (62), the front door open (52:
+# 0, the start of a cycle asks for it open).
+IDLE_PARTS = (("the tool store", 54, 0, "closed"), ("the tool store's carriage", 62, 0,
+                                                     "retracted"),
+              ("the front door", 52, 0, "open"))
+# How long the parts may take to arrive there once the action has logged its end.
+IDLE_PARTS_WAIT_S = 30
+
+
+def cancelled_action_left_the_machine_idle(day):
+    """Once an action the operator cancelled (a calibration) has ended, the machine stands as
+    an idle machine does: the tool store closed and retracted, the front door open; unless the
+    day opened the door or the cover by hand since the machine was last ready."""
+    if not any(end in line for line in day.new_log_lines() for end in CANCELLED_ENDS):
+        return None
+    if getattr(day, "opened_by_hand_since", False) or (day.steps and "opened by hand" in
+                                                        day.steps[-1]):
+        return None
+    import plcsim_control
+    standing = {}
+
+    def idle():
+        for part, code, idle_result, _ in IDLE_PARTS:
+            reply = plcsim_control.send(
+                day.control_port, f'<Get var="BRRequestStatus" index="{code}" field="Result"/>')
+            found = re.search(r'"(-?\d+)"', reply)
+            standing[part] = int(found.group(1)) if found else reply.strip()
+        return all(standing[part] == idle_result for part, _, idle_result, _ in IDLE_PARTS)
+    end = time.monotonic() + IDLE_PARTS_WAIT_S
+    while not idle():
+        if time.monotonic() >= end or day.plcsim.poll() is not None:
+            wrong = [f"{part} is not {state} (its result {standing[part]!r})"
+                     for part, _, idle_result, state in IDLE_PARTS
+                     if standing[part] != idle_result]
+            return "a cancelled calibration ended, and " + "; ".join(wrong)
+        time.sleep(0.5)
+    return None
 
 
 # Log lines that record a refusal or a lost link, and what the operator must then see somewhere
