@@ -30,7 +30,8 @@ CYCLE_S = 300
 class LabSteps:
     """Steps of LabDay; they use its hands (touch, key, enter_digits), its map and its seed."""
 
-    LAB_STEPS = (("host_job", 8), ("backup", 1), ("restore", 1), ("calibrate", 0))
+    LAB_STEPS = (("host_job", 8), ("backup", 1), ("restore", 1), ("calibrate", 0),
+                 ("stop_in_phase", 0))
 
     # --- the lab's host -------------------------------------------------------------------
 
@@ -487,16 +488,107 @@ class LabSteps:
             self.enter_digits(lock, ACCESS_CODE, False)
             self.settle()
 
+    # --- a cycle stopped in a phase, and Start again -------------------------------------
+
+    def step_stop_in_phase(self):
+        """The job screen's cycle (started by the step when none runs) stopped by the Start
+        panel once its log names a phase drawn at random; once the stopped cycle has ended,
+        Start touched again on the job it shows (the lens the stop left: a recut), and that
+        cycle waited for to its end or to a box it shows."""
+        main, panel = self.job_screen_control("StartStopPanel")
+        back = self.widget(main, "JobButton")
+        if panel is None and self.modal_window() is None and back is not None and \
+                back.get("enabled"):
+            # The operator goes back to the job screen first.
+            self.touch(main, back)
+            eventually(lambda: self.read_map(fresh=True) and
+                       self.main_window_title().startswith("Job Screen"), 30, 0.2)
+            self.settle()
+            main, panel = self.job_screen_control("StartStopPanel")
+        if panel is None:
+            return self.step_touch()
+        wanted = self.random.choice(STOP_PHASES)
+        logs = LogsSince(self.folder)
+        if panel.get("text", "").startswith("Start"):
+            said = self.start_and_see_it_run(main, panel)
+            if said:
+                return f"stop in {wanted}: Start: {said}"
+        elif not self.cycle_running():
+            return self.step_touch()
+        phase = self.phase_begun(logs, wanted)
+        if phase is None:
+            return f"stop in {wanted}: the cycle ended before it"
+        self.read_map(fresh=True)
+        main, panel = self.job_screen_control("StartStopPanel")
+        if panel is None or not self.cycle_running():
+            return f"stop in {wanted}: the cycle ended in {phase}"
+        self.touch(main, panel)
+        ended = self.answer_boxes_until(
+            lambda: logs.count("Cycle: Ending cycle") + logs.count("Unrecoverable error") > 0 and
+            self.read_map(fresh=True) and not self.cycle_running() and
+            not self.keypad_greyed(self.main_window() or {}), CYCLE_S)
+        if not ended:
+            return f"stop in {phase}: the stopped cycle did not end"
+        self.settle()
+        number = (self.widget_text("Job Screen", "JobNumberEdit") or "").strip()
+        restarted = LogsSince(self.folder)
+        again = self.edge_loaded_job(number)
+        ran = re.findall(r"EdgingCycle: Executing (.+?)\s*$",
+                         logs_text(self.folder, restarted, ("cycle.log",)), re.MULTILINE)
+        ran = ", ".join(phase for phase in ran if phase != "Phases")
+        return (f"stop in {phase}, Start again{again or ': not reachable'}"
+                f"{' (ran ' + ran + ')' if ran else ''}")
+
+    def start_and_see_it_run(self, main, panel):
+        """Start touched on the job screen; None once its cycle runs, else what stood instead."""
+        self.cycle_starts(main)
+        cycle = self.cycles[-1]
+        self.touch(main, panel)
+        eventually(lambda: self.read_map(fresh=True) and (
+            self.cycle_running() or self.modal_window() is not None), 20, 0.2)
+        if not self.cycle_running():
+            box = self.modal_window()
+            return box.get("title") if box else "no cycle"
+        cycle.seen_running = True
+        self.was_running = True
+        return None
+
+    def phase_begun(self, logs, wanted):
+        """The phase, as the cycle's log names it, once a phase whose name holds wanted has
+        begun since logs; None when the cycle ended first. The log is read often: a phase of
+        the machine's may last a fraction of a second."""
+        end = time.monotonic() + CYCLE_S
+        looked = 0.0
+        while time.monotonic() < end:
+            text = logs_text(self.folder, logs, ("cycle.log",))
+            for found in re.finditer(r"EdgingCycle: Executing (.+?)\s*$", text, re.MULTILINE):
+                if wanted.lower() in found.group(1).lower():
+                    return found.group(1)
+            if "Cycle: Ending cycle" in text or "Unrecoverable error" in text:
+                return None
+            if time.monotonic() - looked > 2:
+                looked = time.monotonic()
+                self.read_map(fresh=True)
+                box = self.modal_window()
+                if not self.cycle_running() or (box is not None and not self.is_busy(box)):
+                    return None
+            time.sleep(0.02)
+        return None
+
+
+# The phases a stop is aimed at, by a part of their name as the cycle's log names them.
+STOP_PHASES = ("Roughing", "Pausing", "Finishing", "polishing")
 
 # The calibration screen logs a calibration's end so, stopped, complete or in its error.
 CALIBRATION_END = "EVENT = Calibration cycle"
 
 
-def logs_text(folder, since):
-    """What the logs of the data folder gained since the LogsSince given."""
+def logs_text(folder, since, names=None):
+    """What the logs of the data folder (those named, or all) gained since the LogsSince
+    given."""
     text = ""
     for name in sorted(os.listdir(os.path.join(folder, "logs"))):
-        if not name.endswith(".log"):
+        if not name.endswith(".log") or (names is not None and name not in names):
             continue
         path = os.path.join(folder, "logs", name)
         try:

@@ -79,7 +79,10 @@ def without_versions(data):
 
 def rule_the_lens_cut_is_the_lens_asked_for(day):
     """Each cycle that ended wrote its previous-job file for the job and the eye the screen showed
-    when Start was touched."""
+    when Start was touched; a lens is polished, and given back, only once its edge was finished."""
+    unfinished = edge_finished_before_it_is_polished(day)
+    if unfinished:
+        return unfinished
     for cycle in day.ended_cycles():
         written = previous_job(day.folder, cycle)
         if written is None:
@@ -93,6 +96,80 @@ def rule_the_lens_cut_is_the_lens_asked_for(day):
         if job != cycle.job or eye != cycle.eye:
             return (f"the cycle started on job {cycle.job!r}, eye {cycle.eye!r} wrote its "
                     f"previous-job file for job {job!r}, eye {eye!r}")
+    return None
+
+
+# The cycle's log: a run of the edging cycle begins, a phase begins, the operator's stop, an
+# error that ends it, and its end.
+RUN_BEGINS = "EdgingCycle: Executing Phases"
+RUN_STOPPED = "EdgingCycle: Stopping cycle"
+RUN_FAILED = "Cycle: Unrecoverable error"
+RUN_ENDS = "Cycle: Ending cycle"
+FINISHING = re.compile(r"^(partial )?finishing$", re.IGNORECASE)
+POLISHING = re.compile(r"polishing", re.IGNORECASE)
+
+
+def edge_finished_before_it_is_polished(day):
+    """A lens's edge is finished before it is polished or given back: once a first cut (its
+    initial probing, then its roughing begun) that the operator stopped had cut a job's eye and
+    no finishing of that eye had run to its end (a phase after it begun), the next cycles on that job and eye polish nothing, and none
+    ends, before a finishing has run. The job screen's cycles are followed by the cycle's log,
+    each run under the job and eye its Start showed; a run ended by an error, a power cut or a
+    shutdown leaves the edge's state unknown, and so does a new start of the program."""
+    state = day.__dict__.setdefault("edges_finished", {"tarvo": day.tarvo, "edges": {},
+                                                       "run": None})
+    if state["tarvo"] is not day.tarvo:
+        state.update(tarvo=day.tarvo, edges={}, run=None)
+    edges = state["edges"]
+    for line in day.new_log_lines():
+        if RUN_BEGINS in line:
+            if state["run"] is not None:
+                edges.pop(state["run"]["key"], None)
+            cycle = next((c for c in reversed(day.cycles) if c.step == day.step_index or
+                          (not c.ended and c.seen_running)), None)
+            key = (cycle.job, cycle.eye) if cycle is not None and cycle.job else None
+            state["run"] = {"key": key, "cut": False, "finishing": None, "stopped": False,
+                            "failed": False, "first": None,
+                            "step": cycle.step if cycle is not None else day.step_index}
+            continue
+        run = state["run"]
+        if run is None or run["key"] is None:
+            continue
+        key = run["key"]
+        found = PHASE_RUN.search(line)
+        if found:
+            phase = found.group(1)
+            if run["first"] is None:
+                run["first"] = phase
+            if run["finishing"] == "begun":
+                run["finishing"] = "ended"
+                edges[key] = "finished"
+            if FINISHING.search(phase):
+                run["finishing"] = "begun"
+            elif POLISHING.search(phase) and edges.get(key) == "unfinished":
+                return (f"the cycle started at step {run['step']} on job {key[0]}, eye {key[1]}, "
+                        f"began {phase} on an edge whose finishing never ran to its end (a stopped "
+                        "cycle cut it), with no finishing before it")
+            elif phase == "Roughing":
+                run["cut"] = True
+        elif RUN_STOPPED in line:
+            run["stopped"] = True
+        elif RUN_FAILED in line:
+            run["failed"] = True
+        elif RUN_ENDS in line:
+            state["run"] = None
+            if run["failed"]:
+                edges.pop(key, None)
+            elif run["finishing"] is not None and not run["stopped"]:
+                edges[key] = "finished"
+            elif run["stopped"]:
+                if run["cut"] and run["first"] == "Initial probing" and \
+                        run["finishing"] != "ended" and edges.get(key) != "finished":
+                    edges[key] = "unfinished"
+            elif edges.get(key) == "unfinished":
+                return (f"the cycle started at step {run['step']} on job {key[0]}, eye {key[1]}, "
+                        "ran to its end on an edge whose finishing never ran to its end, and "
+                        "finished nothing")
     return None
 
 
