@@ -453,8 +453,8 @@ class LabSteps:
                 self.touch(prompt, cancel)
             self.answer_boxes_until(lambda: logs.count(CALIBRATION_END) > 0, CYCLE_S)
         ended = re.findall(CALIBRATION_END + r"[^\n]*", logs_text(self.folder, logs))
-        return (f"calibrate {name}: {'its first prompt ' + repr(said) + ' cancelled' if said else 'no prompt'}"
-                f"; {ended[-1].strip() if ended else 'no end logged'}")
+        asked = f"its first prompt {said!r} cancelled" if said else "no prompt"
+        return f"calibrate {name}: {asked}; {ended[-1].strip() if ended else 'no end logged'}"
 
     def calibration_screen(self):
         """The calibration screen, reached by the navigation column, with no dialog over it;

@@ -112,10 +112,11 @@ POLISHING = re.compile(r"polishing", re.IGNORECASE)
 def edge_finished_before_it_is_polished(day):
     """A lens's edge is finished before it is polished or given back: once a first cut (its
     initial probing, then its roughing begun) that the operator stopped had cut a job's eye and
-    no finishing of that eye had run to its end (a phase after it begun), the next cycles on that job and eye polish nothing, and none
-    ends, before a finishing has run. The job screen's cycles are followed by the cycle's log,
-    each run under the job and eye its Start showed; a run ended by an error, a power cut or a
-    shutdown leaves the edge's state unknown, and so does a new start of the program."""
+    no finishing of that eye had run to its end (a phase after it begun), the next cycles on
+    that job and eye polish nothing, and none ends, before a finishing has run. The job
+    screen's cycles are followed by the cycle's log, each run under the job and eye its Start
+    showed; a run ended by an error, a power cut or a shutdown leaves the edge's state unknown,
+    and so does a new start of the program."""
     state = day.__dict__.setdefault("edges_finished", {"tarvo": day.tarvo, "edges": {},
                                                        "run": None})
     if state["tarvo"] is not day.tarvo:
