@@ -366,8 +366,7 @@ class LabSteps:
         session.answer("Home Carriages", "Return")
         self.refused_start_box = self.box_said("Spindle.", "the restore")
         session.answer("Spindle.", "Return")
-        session.until(lambda: self.read_map(fresh=True) and
-                      self.main_window_title().startswith("Tool Screen"), "the tool screen")
+        session.until(self.tool_screen_after_the_boxes, "the tool screen")
         self.settle()
         tools = self.main_window()
         active = self.widget(tools, f"Tool{tool}SetActive")
@@ -394,6 +393,16 @@ class LabSteps:
 
     def main_window_title(self):
         return (self.main_window() or {}).get("title", "")
+
+    def tool_screen_after_the_boxes(self):
+        """Whether the tool screen the unknown tool leads to shows; a restore that ended Tarvo
+        while a stopped cycle was still ending is met by the interrupted cycle's box first, which
+        the technician leaves (its Cancel)."""
+        self.read_map(fresh=True)
+        if self.window_titled("Cycle Interrupted", lambda w: True) is not None:
+            self.session.answer("Cycle Interrupted", "Escape")
+            return False
+        return self.main_window_title().startswith("Tool Screen")
 
     def box_said(self, title, cause):
         """What the box titled so says, read from the map once it shows (for rule 5: a box that
