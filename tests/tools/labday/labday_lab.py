@@ -34,7 +34,8 @@ class LabSteps:
     """Steps of LabDay; they use its hands (touch, key, enter_digits), its map and its seed."""
 
     LAB_STEPS = (("host_job", 8), ("backup", 1), ("restore", 1), ("odd_host_job", 0),
-                 ("start_before_reply", 0), ("chooser", 0), ("rename", 0), ("guarded", 0))
+                 ("start_before_reply", 0), ("chooser", 0), ("rename", 0), ("guarded", 0),
+                 ("calibrate", 0), ("stop_in_phase", 0))
 
     # --- the lab's host -------------------------------------------------------------------
 
@@ -376,9 +377,9 @@ class LabSteps:
         tool = self.tool_the_machine_holds() or 1
         if not self.answer_homing():
             return
+        self.refused_start_box = self.box_said("Spindle.", "the restore")
         session.answer("Spindle.", "Return")
-        session.until(lambda: self.read_map(fresh=True) and
-                      self.main_window_title().startswith("Tool Screen"), "the tool screen")
+        session.until(self.tool_screen_after_the_boxes, "the tool screen")
         self.settle()
         tools = self.main_window()
         active = self.widget(tools, f"Tool{tool}SetActive")
@@ -695,6 +696,196 @@ class LabSteps:
             self.touch(main, clear)
         self.enter_digits(main, number, False)
 
+    def tool_screen_after_the_boxes(self):
+        """Whether the tool screen the unknown tool leads to shows; a restore that ended Tarvo
+        while a stopped cycle was still ending is met by the interrupted cycle's box first, which
+        the technician leaves (its Cancel)."""
+        self.read_map(fresh=True)
+        if self.window_titled("Cycle Interrupted", lambda w: True) is not None:
+            self.session.answer("Cycle Interrupted", "Escape")
+            return False
+        return self.main_window_title().startswith("Tool Screen")
+
+    def box_said(self, title, cause):
+        """What the box titled so says, read from the map once it shows (for rule 5: a box that
+        refuses the machine's start after a step of the day's says why), with the step that
+        caused it: {"title", "texts", "cause"}; None when the map never showed it."""
+        box = eventually(lambda: self.read_map(fresh=True) and
+                         self.window_titled(title, lambda w: True), 30, 0.2)
+        if not box:
+            return None
+        texts = [w.get("text", "") for w in box.get("widgets", [])
+                 if w.get("text") and w.get("class") != "QPushButton"]
+        return {"title": title, "texts": texts, "cause": cause}
+
+    # --- a calibration started and cancelled ---------------------------------------------
+
+    def step_calibrate(self):
+        """A technician's calibration: on the calibration screen a step row's box touched (the
+        access code given when the lock asks), Start, and the calibration's first prompt left by
+        its Cancel (one that asks nothing runs to its end); the step waits for the calibration's
+        end, which the screen logs."""
+        screen = self.calibration_screen()
+        if screen is None:
+            return self.step_touch()
+        boxes = [w for w in screen.get("widgets", []) if w.get("name", "").startswith("Chk")
+                 and w.get("enabled")]
+        if not boxes:
+            return "calibrate: no step row to tick"
+        box = self.random.choice(boxes)
+        start = None
+        for _ in range(2):
+            self.touch(screen, box)
+            self.code_when_asked()
+            self.settle()
+            screen = self.main_window()
+            start = self.widget(screen, "StartButton")
+            if start is not None and start.get("enabled"):
+                break
+        name = box.get("name")[3:]
+        if start is None or not start.get("enabled") or self.modal_window() is not None:
+            return f"calibrate {name}: Start not reachable"
+        logs = LogsSince(self.folder)
+        self.touch(screen, start)
+        self.code_when_asked()
+
+        def prompt_or_end():
+            self.read_map(fresh=True)
+            box = self.modal_window()
+            if box is not None and not self.is_busy(box):
+                return box
+            return logs.count(CALIBRATION_END) > 0
+        prompt = eventually(prompt_or_end, CYCLE_S, 0.2)
+        said = prompt.get("title") if isinstance(prompt, dict) else None
+        if said is not None:
+            cancel = next((w for w in prompt.get("widgets", []) if w.get("enabled") and
+                           w.get("text", "").replace("&", "") == "Cancel"), None)
+            if cancel is not None:
+                self.touch(prompt, cancel)
+            self.answer_boxes_until(lambda: logs.count(CALIBRATION_END) > 0, CYCLE_S)
+        ended = re.findall(CALIBRATION_END + r"[^\n]*", logs_text(self.folder, logs))
+        asked = f"its first prompt {said!r} cancelled" if said else "no prompt"
+        return f"calibrate {name}: {asked}; {ended[-1].strip() if ended else 'no end logged'}"
+
+    def calibration_screen(self):
+        """The calibration screen, reached by the navigation column, with no dialog over it;
+        None when the day cannot get there (a dialog stands, a cycle runs)."""
+        self.read_map(fresh=True)
+        main = self.main_window()
+        if main is None or self.modal_window() is not None or self.cycle_running():
+            return None
+        if main.get("title", "").startswith("Calibration Screen"):
+            return main
+        if main.get("title") == "Job Screen":
+            # The job screen reaches the other screens through the setup screen.
+            main = self.setup_screen()
+        button = self.widget(main, "CalibrationButton")
+        if button is None or not button.get("enabled"):
+            return None
+        self.touch(main, button)
+        self.code_when_asked()
+        found = eventually(lambda: self.read_map(fresh=True) and self.modal_window() is None and
+                           self.main_window_title().startswith("Calibration Screen") and
+                           self.main_window(), 30, 0.2)
+        return found or None
+
+    def code_when_asked(self):
+        """The right access code, when the lock asks for it within a moment."""
+        lock = eventually(lambda: self.read_map(fresh=True) and self.modal_window() is not None
+                          and "Password" in self.modal_window().get("title", "") and
+                          self.modal_window(), 3, 0.2)
+        if lock:
+            self.unlocked = True
+            self.enter_digits(lock, ACCESS_CODE, False)
+            self.settle()
+
+    # --- a cycle stopped in a phase, and Start again -------------------------------------
+
+    def step_stop_in_phase(self):
+        """The job screen's cycle (started by the step when none runs) stopped by the Start
+        panel once its log names a phase drawn at random; once the stopped cycle has ended,
+        Start touched again on the job it shows (the lens the stop left: a recut), and that
+        cycle waited for to its end or to a box it shows."""
+        main, panel = self.job_screen_control("StartStopPanel")
+        back = self.widget(main, "JobButton")
+        if panel is None and self.modal_window() is None and back is not None and \
+                back.get("enabled"):
+            # The operator goes back to the job screen first.
+            self.touch(main, back)
+            eventually(lambda: self.read_map(fresh=True) and
+                       self.main_window_title().startswith("Job Screen"), 30, 0.2)
+            self.settle()
+            main, panel = self.job_screen_control("StartStopPanel")
+        if panel is None:
+            return self.step_touch()
+        wanted = self.random.choice(STOP_PHASES)
+        logs = LogsSince(self.folder)
+        if panel.get("text", "").startswith("Start"):
+            said = self.start_and_see_it_run(main, panel)
+            if said:
+                return f"stop in {wanted}: Start: {said}"
+        elif not self.cycle_running():
+            return self.step_touch()
+        phase = self.phase_begun(logs, wanted)
+        if phase is None:
+            return f"stop in {wanted}: the cycle ended before it"
+        self.read_map(fresh=True)
+        main, panel = self.job_screen_control("StartStopPanel")
+        if panel is None or not self.cycle_running():
+            return f"stop in {wanted}: the cycle ended in {phase}"
+        self.touch(main, panel)
+        ended = self.answer_boxes_until(
+            lambda: logs.count("Cycle: Ending cycle") + logs.count("Unrecoverable error") > 0 and
+            self.read_map(fresh=True) and not self.cycle_running() and
+            not self.keypad_greyed(self.main_window() or {}), CYCLE_S)
+        if not ended:
+            return f"stop in {phase}: the stopped cycle did not end"
+        self.settle()
+        number = (self.widget_text("Job Screen", "JobNumberEdit") or "").strip()
+        restarted = LogsSince(self.folder)
+        again = self.edge_loaded_job(number)
+        ran = re.findall(r"EdgingCycle: Executing (.+?)\s*$",
+                         logs_text(self.folder, restarted, ("cycle.log",)), re.MULTILINE)
+        ran = ", ".join(phase for phase in ran if phase != "Phases")
+        return (f"stop in {phase}, Start again{again or ': not reachable'}"
+                f"{' (ran ' + ran + ')' if ran else ''}")
+
+    def start_and_see_it_run(self, main, panel):
+        """Start touched on the job screen; None once its cycle runs, else what stood instead."""
+        self.cycle_starts(main)
+        cycle = self.cycles[-1]
+        self.touch(main, panel)
+        eventually(lambda: self.read_map(fresh=True) and (
+            self.cycle_running() or self.modal_window() is not None), 20, 0.2)
+        if not self.cycle_running():
+            box = self.modal_window()
+            return box.get("title") if box else "no cycle"
+        cycle.seen_running = True
+        self.was_running = True
+        return None
+
+    def phase_begun(self, logs, wanted):
+        """The phase, as the cycle's log names it, once a phase whose name holds wanted has
+        begun since logs; None when the cycle ended first. The log is read often: a phase of
+        the machine's may last a fraction of a second."""
+        end = time.monotonic() + CYCLE_S
+        looked = 0.0
+        while time.monotonic() < end:
+            text = logs_text(self.folder, logs, ("cycle.log",))
+            for found in re.finditer(r"EdgingCycle: Executing (.+?)\s*$", text, re.MULTILINE):
+                if wanted.lower() in found.group(1).lower():
+                    return found.group(1)
+            if "Cycle: Ending cycle" in text or "Unrecoverable error" in text:
+                return None
+            if time.monotonic() - looked > 2:
+                looked = time.monotonic()
+                self.read_map(fresh=True)
+                box = self.modal_window()
+                if not self.cycle_running() or (box is not None and not self.is_busy(box)):
+                    return None
+            time.sleep(0.02)
+        return None
+
 
 def mapped_windows(display):
     """The windows with a title the X server shows now, a few levels below the root."""
@@ -749,6 +940,29 @@ DIGIT_GAP_S = 0.15
 CHOOSERS = re.compile(r"Tool[1-7](Label|Position|Type|Style)|Material[0-9]+Name|"
                       r"Frame[0-9]+SizeAdjEdit|ToolLife[0-9]+|VacuumLife|ProbeTipLife|"
                       r"TotalCycles")
+
+# The phases a stop is aimed at, by a part of their name as the cycle's log names them.
+STOP_PHASES = ("Roughing", "Pausing", "Finishing", "polishing")
+
+# The calibration screen logs a calibration's end so, stopped, complete or in its error.
+CALIBRATION_END = "EVENT = Calibration cycle"
+
+
+def logs_text(folder, since, names=None):
+    """What the logs of the data folder (those named, or all) gained since the LogsSince
+    given."""
+    text = ""
+    for name in sorted(os.listdir(os.path.join(folder, "logs"))):
+        if not name.endswith(".log") or (names is not None and name not in names):
+            continue
+        path = os.path.join(folder, "logs", name)
+        try:
+            with open(path, "rb") as log:
+                log.seek(since.start.get(os.fstat(log.fileno()).st_ino, 0))
+                text += log.read().decode(errors="replace")
+        except OSError:
+            pass
+    return text
 
 
 # The shipped machine's access code (labday.py's).

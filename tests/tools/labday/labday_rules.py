@@ -79,7 +79,10 @@ def without_versions(data):
 
 def rule_the_lens_cut_is_the_lens_asked_for(day):
     """Each cycle that ended wrote its previous-job file for the job and the eye the screen showed
-    when Start was touched."""
+    when Start was touched; a lens is polished, and given back, only once its edge was finished."""
+    unfinished = edge_finished_before_it_is_polished(day)
+    if unfinished:
+        return unfinished
     for cycle in day.ended_cycles():
         replaced = job_kept_under_cycle(cycle)
         if replaced:
@@ -118,6 +121,79 @@ def cut_a_job_the_host_sent_unfit(day, job):
     sent = host.jobs.get(job) if host is not None else None
     if sent is not None and sent.kind == "coarse":
         return f"a cycle cut job {job!r}, whose traces have too few points to outline a lens"
+
+# The cycle's log: a run of the edging cycle begins, a phase begins, the operator's stop, an
+# error that ends it, and its end.
+RUN_BEGINS = "EdgingCycle: Executing Phases"
+RUN_STOPPED = "EdgingCycle: Stopping cycle"
+RUN_FAILED = "Cycle: Unrecoverable error"
+RUN_ENDS = "Cycle: Ending cycle"
+FINISHING = re.compile(r"^(partial )?finishing$", re.IGNORECASE)
+POLISHING = re.compile(r"polishing", re.IGNORECASE)
+
+
+def edge_finished_before_it_is_polished(day):
+    """A lens's edge is finished before it is polished or given back: once a first cut (its
+    initial probing, then its roughing begun) that the operator stopped had cut a job's eye and
+    no finishing of that eye had run to its end (a phase after it begun), the next cycles on
+    that job and eye polish nothing, and none ends, before a finishing has run. The job
+    screen's cycles are followed by the cycle's log, each run under the job and eye its Start
+    showed; a run ended by an error, a power cut or a shutdown leaves the edge's state unknown,
+    and so does a new start of the program."""
+    state = day.__dict__.setdefault("edges_finished", {"tarvo": day.tarvo, "edges": {},
+                                                       "run": None})
+    if state["tarvo"] is not day.tarvo:
+        state.update(tarvo=day.tarvo, edges={}, run=None)
+    edges = state["edges"]
+    for line in day.new_log_lines():
+        if RUN_BEGINS in line:
+            if state["run"] is not None:
+                edges.pop(state["run"]["key"], None)
+            cycle = next((c for c in reversed(day.cycles) if c.step == day.step_index or
+                          (not c.ended and c.seen_running)), None)
+            key = (cycle.job, cycle.eye) if cycle is not None and cycle.job else None
+            state["run"] = {"key": key, "cut": False, "finishing": None, "stopped": False,
+                            "failed": False, "first": None,
+                            "step": cycle.step if cycle is not None else day.step_index}
+            continue
+        run = state["run"]
+        if run is None or run["key"] is None:
+            continue
+        key = run["key"]
+        found = PHASE_RUN.search(line)
+        if found:
+            phase = found.group(1)
+            if run["first"] is None:
+                run["first"] = phase
+            if run["finishing"] == "begun":
+                run["finishing"] = "ended"
+                edges[key] = "finished"
+            if FINISHING.search(phase):
+                run["finishing"] = "begun"
+            elif POLISHING.search(phase) and edges.get(key) == "unfinished":
+                return (f"the cycle started at step {run['step']} on job {key[0]}, eye {key[1]}, "
+                        f"began {phase} on an edge whose finishing never ran to its end (a stopped "
+                        "cycle cut it), with no finishing before it")
+            elif phase == "Roughing":
+                run["cut"] = True
+        elif RUN_STOPPED in line:
+            run["stopped"] = True
+        elif RUN_FAILED in line:
+            run["failed"] = True
+        elif RUN_ENDS in line:
+            state["run"] = None
+            if run["failed"]:
+                edges.pop(key, None)
+            elif run["finishing"] is not None and not run["stopped"]:
+                edges[key] = "finished"
+            elif run["stopped"]:
+                if run["cut"] and run["first"] == "Initial probing" and \
+                        run["finishing"] != "ended" and edges.get(key) != "finished":
+                    edges[key] = "unfinished"
+            elif edges.get(key) == "unfinished":
+                return (f"the cycle started at step {run['step']} on job {key[0]}, eye {key[1]}, "
+                        "ran to its end on an edge whose finishing never ran to its end, and "
+                        "finished nothing")
     return None
 
 
@@ -380,7 +456,8 @@ def rule_the_machine_comes_back(day):
                     return f"the box {window.get('title')!r} says {text!r}"
     if day.stuck_dialog is not None:
         return f"the dialog {day.stuck_dialog!r} could not be left by Escape or its buttons"
-    return interrupted_cycle_named(day)
+    return (interrupted_cycle_named(day) or refused_start_says_why(day) or
+            cancelled_action_left_the_machine_idle(day))
 
 
 def interrupted_cycle_named(day):
@@ -401,6 +478,72 @@ def interrupted_cycle_named(day):
             return None
     return (f"a power cut ended the cycle of job {cycle.job} and the next start named it in no "
             "box")
+
+
+# A box's code line ("[Error]10411"): alone it tells the operator nothing to act on.
+CODE_LINE = re.compile(r"^\s*\[[^\]]*\]\s*-?\d+\s*$")
+# A cause of a refused start that a step of the day's gave, and the words that name it.
+CAUSES_SAID = {"the restore": r"restor|backup"}
+
+
+def refused_start_says_why(day):
+    """A box that refused the machine's start after a step of the day's (the spindle's tool
+    unknown after a restore) says why in words: more than its code line, and that step as the
+    cause."""
+    box = day.__dict__.pop("refused_start_box", None)
+    if box is None:
+        return None
+    words = [line.strip() for text in box["texts"] for line in text.splitlines()
+             if line.strip() and not CODE_LINE.match(line)]
+    if not words:
+        return (f"the box {box['title']!r} refused the start after {box['cause']} with no words: "
+                f"{box['texts']!r}")
+    if not re.search(CAUSES_SAID[box["cause"]], " ".join(words), re.IGNORECASE):
+        return (f"the box {box['title']!r} refused the start after {box['cause']} and does not say "
+                f"it is why: {' / '.join(words)!r}")
+    return None
+
+
+# The line an action the operator stopped or cancelled logs at its end (the calibration screen's).
+CANCELLED_ENDS = ("EVENT = Calibration cycle stopped",)
+# The machine's parts as an idle machine's stand, read from plcsim (the result of the part's PLC
+# request): the tool store closed (54) and its carriage retracted (62), the front door open (52:
+# 0, the start of a cycle asks for it open).
+IDLE_PARTS = (("the tool store", 54, 0, "closed"), ("the tool store's carriage", 62, 0,
+                                                     "retracted"),
+              ("the front door", 52, 0, "open"))
+# How long the parts may take to arrive there once the action has logged its end.
+IDLE_PARTS_WAIT_S = 30
+
+
+def cancelled_action_left_the_machine_idle(day):
+    """Once an action the operator cancelled (a calibration) has ended, the machine stands as
+    an idle machine does: the tool store closed and retracted, the front door open; unless the
+    day opened the door or the cover by hand since the machine was last ready."""
+    if not any(end in line for line in day.new_log_lines() for end in CANCELLED_ENDS):
+        return None
+    if getattr(day, "opened_by_hand_since", False) or (day.steps and "opened by hand" in
+                                                        day.steps[-1]):
+        return None
+    import plcsim_control
+    standing = {}
+
+    def idle():
+        for part, code, idle_result, _ in IDLE_PARTS:
+            reply = plcsim_control.send(
+                day.control_port, f'<Get var="BRRequestStatus" index="{code}" field="Result"/>')
+            found = re.search(r'"(-?\d+)"', reply)
+            standing[part] = int(found.group(1)) if found else reply.strip()
+        return all(standing[part] == idle_result for part, _, idle_result, _ in IDLE_PARTS)
+    end = time.monotonic() + IDLE_PARTS_WAIT_S
+    while not idle():
+        if time.monotonic() >= end or day.plcsim.poll() is not None:
+            wrong = [f"{part} is not {state} (its result {standing[part]!r})"
+                     for part, _, idle_result, state in IDLE_PARTS
+                     if standing[part] != idle_result]
+            return "a cancelled calibration ended, and " + "; ".join(wrong)
+        time.sleep(0.5)
+    return None
 
 
 # Log lines that record a refusal or a lost link, and what the operator must then see somewhere
