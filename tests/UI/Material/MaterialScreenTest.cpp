@@ -82,6 +82,12 @@ struct Catalogue {
     }
     NListOfMaterials& Materials() const { return *tools->GetMaterials(); }
     NMaterial& Material(int32_t id) const { return *Materials().FindMaterial(id); }
+    // Material 1's cycle record of the kind given for the tool at a holder position.
+    NEdgingMaterialSettings* EdgingRecord(int32_t position, int32_t kind) const {
+        NTool* tool = tools->GetToolAtPosition(position);
+        return static_cast<NEdgingMaterialSettings*>(Materials().FindSettings(
+            1, tool->mTypeName.GetValue(), tool->mProfileName.GetValue(), kind));
+    }
     // Grows the list to `count` materials, copies of material 1.
     void GrowTo(uint32_t count) const {
         while (Materials().GetMaterialCount() < count) {
@@ -852,9 +858,7 @@ private slots:
     void ARefusedCycleEntryNeverReachesTheRecord() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
-        NTool* cutter = catalogue.tools->GetToolAtPosition(1);
-        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
-            1, cutter->mTypeName.GetValue(), cutter->mProfileName.GetValue(), 5));
+        auto* record = catalogue.EdgingRecord(1, 5);
         QVERIFY(record != nullptr);
         const double speed = record->mMotorRPM.GetValue();
         m.screen->Values().Pages()->setCurrentIndex(TMaterialForm::kRoughing);
@@ -1112,9 +1116,7 @@ private slots:
         QFETCH(int, mister);
         Catalogue catalogue;
         MaterialRig m(catalogue);
-        NTool* cutter = catalogue.tools->GetToolAtPosition(1);
-        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
-            1, cutter->mTypeName.GetValue(), cutter->mProfileName.GetValue(), 5));
+        auto* record = catalogue.EdgingRecord(1, 5);
         QVERIFY(record != nullptr);
         record->mCoolingMethod.SetValue(cooling == 0 ? 2 : 0);
         m.screen->ShowCurrentMaterial();
@@ -1143,8 +1145,7 @@ private slots:
         MaterialRig m(catalogue);
         NTool* mill = catalogue.tools->GetToolAtPosition(3);
         QCOMPARE(mill->GetType(), 8);
-        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
-            1, mill->mTypeName.GetValue(), mill->mProfileName.GetValue(), 5));
+        auto* record = catalogue.EdgingRecord(3, 5);
         QVERIFY(record != nullptr);
         if (stored < 0) {
             QCOMPARE(record->mSpiralType.GetValue(), 4);
@@ -1216,9 +1217,7 @@ private slots:
     void ValuesGoToThePreviousToolBeforeTheNextLoads() {
         Catalogue catalogue;
         MaterialRig m(catalogue);
-        NTool* cutter = catalogue.tools->GetToolAtPosition(1);
-        auto* record = static_cast<NEdgingMaterialSettings*>(catalogue.Materials().FindSettings(
-            1, cutter->mTypeName.GetValue(), cutter->mProfileName.GetValue(), 6));
+        auto* record = catalogue.EdgingRecord(1, 6);
         QVERIFY(record != nullptr);
         m.screen->Values().Pages()->setCurrentIndex(TMaterialForm::kFinishing);
         TMaterialCycleFrame* finishing = m.screen->Values().CyclePage(TMaterialForm::kFinishing);
