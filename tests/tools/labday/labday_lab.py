@@ -89,17 +89,10 @@ class LabSteps:
         shown = (self.widget_text("Job Screen", "JobNumberEdit") or "").strip()
         if start is None or shown != number or not start.get("text", "").startswith("Start"):
             return ""
-        self.cycle_starts(main)
-        cycle = self.cycles[-1]
-        self.touch(main, start)
-        eventually(lambda: self.read_map(fresh=True) and (
-            self.cycle_running() or self.modal_window() is not None), 20, 0.2)
-        if not self.cycle_running():
-            box = self.modal_window()
-            return f"; Start: {box.get('title') if box else 'no cycle'}"
-        cycle.seen_running = True
+        said = self.start_and_see_it_run(main, start)
+        if said:
+            return f"; Start: {said}"
         # The setup snapshot is taken again once the cycle's booking has settled (rule 2).
-        self.was_running = True
         eventually(lambda: self.read_map(fresh=True) and (
             not self.cycle_running() or self.modal_window() is not None), CYCLE_S, 0.5)
         box = self.modal_window()
