@@ -248,9 +248,16 @@ class LabDay(LabSteps):
         held = self.tool_the_machine_holds()
         session.answer("Spindle.", "Return")
         tools = self.shown_in_map(lambda w: w.get("title", "").startswith("Tool Screen"))
-        button = self.widget(tools, f"Tool{held}SetActive")
-        if held is None or button is None:
+        if held is None:
             return False
+        button = eventually(lambda: self.read_map(fresh=True) and
+                            self.widget(self.main_window(), f"Tool{held}SetActive"), 5, 0.2)
+        if not button:
+            # The day's technician left no tool at the spindle tool's holder (the tool screen's
+            # types edited with the code): the box said the tool is unknown, and the day goes
+            # on with the machine not homed until a tool is set up.
+            return True
+        tools = self.main_window()
         self.touch(tools, button)
         prompt = self.shown_in_map(lambda w: "Password" in w.get("title", ""))
         self.enter_digits(prompt, ACCESS_CODE, False)

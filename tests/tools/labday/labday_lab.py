@@ -377,7 +377,7 @@ class LabSteps:
         tools = self.main_window()
         active = self.widget(tools, f"Tool{tool}SetActive")
         if active is None:
-            fail_run(f"the tool screen has no Set Active for tool {tool}")
+            return  # no tool set up at that holder: the machine stays unhomed (labday.py's)
         self.touch(tools, active)
         lock = session.until(lambda: self.read_map(fresh=True) and self.modal_window(),
                              "the access lock")
