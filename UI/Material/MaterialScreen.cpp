@@ -436,6 +436,12 @@ void TMaterialForm::ShowCurrentMaterial() {
 }
 
 void TMaterialForm::RestoreClick(bool all) {
+    // A restore rewrites the material's values: it asks the lock as a change on the screen does,
+    // before its question (a refusal changes nothing).
+    if (GetKeypad() != nullptr && !GetKeypad()->PassesLock()) {
+        GetStatusBar()->setFocus();
+        return;
+    }
     if (mValues->Restore(all)) {
         ShowCurrentMaterial();
     }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Items/PasswordScript.h"
 #include "JobScreen/JobScreenFixture.h"
 #include "LayoutCheck.h"
 #include "Qt/QtTestMain.h"
@@ -30,6 +31,7 @@
 #include "UI/Items/ListItems.h"
 #include "UI/Items/MessageItems.h"
 #include "UI/Items/NumberItems.h"
+#include "UI/Items/PasswordUnit.h"
 #include "UI/Material/MaterialCyclePage.h"
 #include "UI/Material/MaterialDialogs.h"
 #include "UI/Material/MaterialGeneralPage.h"
@@ -1219,6 +1221,47 @@ private slots:
         m.screen->RestoreClick(true);
         QCOMPARE(material.mRoughChuck.GetValue(), rough);
         QCOMPARE(material.mFinishChuck.GetValue(), finish);
+    }
+
+    // With "ProtectMaterial" on and the lock closed, Restore and Restore All ask for the code
+    // before their question; answered with Exit they restore nothing, the files stay byte for
+    // byte as they were, and a second touch asks again.
+    void RestoreAsksTheClosedLockAndExitChangesNothing_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Restore") << QString("RestoreButton");
+        QTest::newRow("Restore All") << QString("RestoreAllButton");
+    }
+    void RestoreAsksTheClosedLockAndExitChangesNothing() {
+        QFETCH(QString, button);
+        Catalogue catalogue;
+        NSetup& settings = NSetup::Program();
+        TPasswordForm lock(settings, nullptr);
+        uitest::PasswordScript script(lock);
+        settings.ProtectMaterial = 1;
+        jobtest::FakeEnvironment environment;
+        uitest::ScriptedBoxes boxes;
+        screentest::ScreenRig rig{environment};
+        rig.context.accessLock = &lock;
+        auto* screen = rig.Show<TMaterialForm>(TScreenId::Material);
+        QVERIFY(screen != nullptr);
+        NMaterial& material = catalogue.Material(1);
+        material.mRoughChuck.SetValue(9.0);
+        QVERIFY(catalogue.setupSystem.SaveFiles(true));
+        screen->ShowCurrentMaterial();
+        const auto files = uitest::FolderBytes(catalogue.dir.Path());
+        auto* control = screen->findChild<QPushButton*>(button);
+        QVERIFY(control != nullptr);
+        for (int touch = 1; touch <= 2; ++touch) {
+            // The question's Yes, were it asked.
+            boxes->QueueAnswer(6);
+            control->click();
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(script.GetShownCount(), touch);
+            QCOMPARE(material.mRoughChuck.GetValue(), 9.0);
+        }
+        QVERIFY(!lock.IsUnlocked());
+        QVERIFY(catalogue.setupSystem.SaveFiles(true));
+        QVERIFY2(uitest::FolderBytes(catalogue.dir.Path()) == files, "nothing was written");
     }
 
     void TheKeyMapNamesEveryGeneralControlsParameter() {
