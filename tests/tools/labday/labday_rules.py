@@ -168,8 +168,8 @@ def rule_nothing_is_written_that_nobody_changed(day):
 
 
 # Touches and keys that confirm nothing: a way out of a dialog or a field, a page's tab, the
-# navigation, a hand-over's button (which saves only what the screen shows), the lock's own
-# dialog.
+# navigation, a hand-over's button (which saves only what the screen shows, with no drive
+# plugged in), the lock's own dialog.
 QUIET_BUTTONS = ("Cancel", "Close", "Exit", "No", "Back", "Abort")
 QUIET_KEYPAD = ("KeyExit", "KeyHelp", "KeyFieldUp", "KeyFieldDown")
 HAND_OVERS = ("UpdateSoftware", "Revertix", "InternetUpdateButton")
@@ -224,9 +224,9 @@ def open_lock_state(day):
 
 def step_confirms_nothing(day):
     """Whether the step confirmed no edit, by what it touched and pressed: only ways out,
-    tabs, the navigation, hand-overs, the lock's own dialog, Escape and Tab (a step of none, as a
-    wait, too). The right code goes on with what the lock held back: it counts as the step that
-    made the lock ask."""
+    tabs, the navigation, hand-overs, the lock's own dialog, a box's text, Escape and Tab, a key
+    a box with no field ignores (a step of none, as a wait, too). The right code goes on with
+    what the lock held back: it counts as the step that made the lock ask."""
     state = open_lock_state(day)
     touches, keys = day.step_touches, day.step_keys
     if day.steps and "access code right" in day.steps[-1]:
