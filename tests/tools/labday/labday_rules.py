@@ -383,11 +383,30 @@ def cut_counts(snapshot, name):
 
 def rule_a_guarded_action_needs_the_code(day):
     """No guarded screen's change takes effect while the lock is closed: the setup files (which
-    every guarded screen's change writes) hold, and no calibration cycle starts."""
+    every guarded screen's change writes) hold, no calibration cycle starts, and no box of a
+    guarded screen changes unless the lock asked."""
     if day.unlocked or day.cycle_running():
         return None
     if day.calibration_started_while_locked() or calibration_logged_started(day):
         return "a calibration started while the access lock was closed"
+    return box_changed_past_the_lock(day)
+
+
+def box_changed_past_the_lock(day):
+    """With the lock closed, a touch on a box of a guarded screen asks for the code, or the box
+    stays as it was (the setup screen's lock-free boxes aside)."""
+    if any("Password" in text for text in day.texts_seen()):
+        return None
+    lock_free = day_table(day, "LOCK_FREE_BOXES")
+    for title, entry in day.step_touches:
+        if entry.get("class") != "QCheckBox" or entry.get("modal") or not entry.get("name") or \
+                title.startswith(UNGUARDED_SCREENS) or entry["name"] in lock_free:
+            continue
+        window = next((w for w in day.windows() if w.get("title") == title), None)
+        now = day.widget(window, entry["name"]) if window is not None else None
+        if now is not None and "checked" in entry and now.get("checked") != entry["checked"]:
+            return (f"the box {entry['name']!r} of {title!r} changed with the lock closed, and "
+                    "the lock never asked for the code")
     return None
 
 
