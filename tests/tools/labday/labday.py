@@ -14,7 +14,8 @@ labday_rules.py are checked; the day ends with the shutdown request.
     labday.py … --replay FOLDER/choices.json [--drop I..J]...
 
 The lab's host, the door opened by hand and the backup and restore are labday_lab.py's steps
-(labday_host.py serves the host's jobs).
+(labday_host.py serves the host's jobs); the steps at the screens the access lock guards, reached
+by --weight only, are labday_guard.py's.
 
 The walk's choices come from the seed alone, so a run is repeated by its seed (what the program
 answers, and when, may still differ a little from run to run). Every step is logged with its
