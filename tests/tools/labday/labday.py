@@ -14,7 +14,8 @@ labday_rules.py are checked; the day ends with the shutdown request.
     labday.py … --replay FOLDER/choices.json [--drop I..J]...
 
 The lab's host, the door opened by hand and the backup and restore are labday_lab.py's steps
-(labday_host.py serves the host's jobs).
+(labday_host.py serves the host's jobs); the steps at the screens the access lock guards, reached
+by --weight only, are labday_guard.py's.
 
 The walk's choices come from the seed alone, so a run is repeated by its seed (what the program
 answers, and when, may still differ a little from run to run). Every step is logged with its
@@ -39,6 +40,7 @@ import labday_replay  # noqa: E402
 import labday_rules  # noqa: E402
 import labday_host  # noqa: E402
 from labday_lab import LabSteps  # noqa: E402
+from labday_guard import GuardSteps  # noqa: E402
 import plcsim_control  # noqa: E402
 from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
                            is_warmup_form, LogsSince, start_plcsim, tarvo_environment)
@@ -70,6 +72,8 @@ LOCK_FREE_BOXES = {"Automation", "PivotClampArmCheckBox"}
 # Classes a touch means something on.
 TOUCHABLE = {"QPushButton", "QCheckBox", "QRadioButton", "QLineEdit", "QComboBox", "QLabel",
              "TClickPanel", "TToolPicture", "QToolButton"}
+# Classes that take typed keys as a value.
+FIELDS = {"QLineEdit", "QComboBox", "QSpinBox", "QDoubleSpinBox", "QTextEdit", "QPlainTextEdit"}
 # Buttons that leave a dialog, in the order an operator tries them.
 WAYS_OUT = ("Cancel", "Close", "Exit", "No", "OK", "Ok", "Done", "Back", "Yes")
 # Windows that stay up while the machine works and go by themselves.
@@ -101,7 +105,7 @@ class Cycle:
         self.replaced = ""
 
 
-class LabDay(LabSteps):
+class LabDay(LabSteps, GuardSteps):
     def __init__(self, args, folder):
         self.args = args
         self.folder = folder
@@ -136,6 +140,10 @@ class LabDay(LabSteps):
         self.last_key = 0.0
         # The spindle's tool the PLC last reported (0: none), kept across power cuts.
         self.spindle_tool = None
+        # What the step touched and pressed, for rule 2: (window title, entry) and (window title,
+        # keysym, whether the window is a box with no field).
+        self.step_touches = []
+        self.step_keys = []
         self.host = labday_host.LabDayHost(args, random.Random(f"lab host {args.seed}"))
 
     # --- the rig --------------------------------------------------------------------------
@@ -411,6 +419,7 @@ class LabDay(LabSteps):
         if target is None:
             return False
         self.note_lock_free_touch(window, entry)
+        self.step_touches.append((window.get("title", ""), dict(entry, modal=window.get("modal"))))
         inner = window["inner"]
         x = entry["x"] - inner["x"] + entry["w"] // 2
         y = entry["y"] - inner["y"] + entry["h"] // 2
@@ -428,6 +437,8 @@ class LabDay(LabSteps):
         if target is None:
             return False
         self.gap()
+        self.step_keys.append((window.get("title", ""), keysym, window.get("modal") and not any(
+            w["class"] in FIELDS for w in window.get("widgets", []))))
         x11.key(self.display, target, keysym)
         self.last_key = time.monotonic()
         return True
@@ -691,7 +702,7 @@ class LabDay(LabSteps):
 
     STEPS = (("touch", 40), ("key", 12), ("job", 10), ("start", 8), ("code", 8),
              ("lens", 3), ("fault", 2), ("wait", 6), ("leave", 6), ("shutdown", 1),
-             ("power_cut", 1), ("screen", 5)) + LabSteps.LAB_STEPS
+             ("power_cut", 1), ("screen", 5)) + LabSteps.LAB_STEPS + GuardSteps.GUARD_STEPS
 
     def choose(self):
         names = [name for name, _ in self.STEPS]
@@ -843,6 +854,7 @@ class LabDay(LabSteps):
         for self.step_index in range(1, count + 1):
             self.read_map()
             self.seen_texts = []
+            self.step_touches, self.step_keys = [], []
             self.random.begin_step()
             step = self.choose()
             text = getattr(self, "step_" + step)()
@@ -872,6 +884,7 @@ class LabDay(LabSteps):
         every step: what the last steps started (a cycle stopped) has ended by then."""
         self.read_map()
         self.seen_texts = []
+        self.step_touches, self.step_keys = [], []
         text = self.step_leave()
         self.settle()
         self.step_lines = self.read_new_log_lines()

@@ -243,22 +243,185 @@ def first_text(tree, tag):
 
 def rule_nothing_is_written_that_nobody_changed(day):
     """While the access code was not entered and no cycle ran since the snapshot, setup/ is byte
-    for byte what it was; a damaged backup's restore leaves it as it was; a cycle books only the
-    work it did."""
+    for byte what it was; with the code entered, across every step that confirmed nothing; a
+    calibration stopped before anything of it was confirmed leaves it as it was; a damaged
+    backup's restore leaves it as it was; a cycle books only the work it did."""
     damaged = getattr(day, "damaged_restore_changed", None)
     if damaged:
         return "the restore of a damaged backup changed setup/: " + damaged
     booked = cycle_booked_more_than_it_did(day)
     if booked:
         return booked
+    quiet = step_confirms_nothing(day)
+    stopped = stopped_calibration_wrote(day, quiet)
+    if stopped:
+        return stopped
     if not day.setup_must_hold():
+        return open_lock_wrote_unconfirmed(day, quiet)
+    now = setup_snapshot(day.folder)
+    changed = sorted(name for name in set(now) | set(day.setup)
+                     if now.get(name) != day.setup.get(name))
+    if changed and spindle_tool_followed(day, now, changed):
+        day.setup = now
+        return None
+    if changed:
+        shown = "\n".join(setup_changes(day.setup, now, name) for name in changed)
+        return "setup/ changed with no confirmed edit: " + ", ".join(changed) + "\n" + shown
+    return None
+
+
+# Touches and keys that confirm nothing: a way out of a dialog or a field, a page's tab, the
+# navigation, a hand-over's button (which saves only what the screen shows, with no drive
+# plugged in), the lock's own dialog.
+QUIET_BUTTONS = ("Cancel", "Close", "Exit", "No", "Back", "Abort")
+QUIET_KEYPAD = ("KeyExit", "KeyHelp", "KeyFieldUp", "KeyFieldDown")
+HAND_OVERS = ("UpdateSoftware", "Revertix", "InternetUpdateButton")
+QUIET_KEYS = ("Escape", "Tab")
+# The keys a box with no field takes as an answer (its default button); it ignores the others.
+BOX_ANSWERS = ("Return", "KP_Enter", "space")
+
+
+def day_table(day, name):
+    """A table of the day's module (labday.py's NAVIGATION, LEFT_ALONE)."""
+    import sys
+    return getattr(sys.modules[type(day).__module__], name, ())
+
+
+def touch_confirms_nothing(day, title, entry):
+    """A touch on a way out, a tab, the navigation, a hand-over, the lock's dialog, or a text of
+    a box (its label)."""
+    if "Password" in title or entry.get("kind") == "tab":
+        return True
+    if entry.get("modal") and entry.get("class") == "QLabel":
+        return True
+    name = entry.get("name") or ""
+    text = " ".join((entry.get("text") or "").replace("&", "").split())
+    return (name in day_table(day, "NAVIGATION") or name in QUIET_KEYPAD or
+            name in HAND_OVERS or text in QUIET_BUTTONS or text in day_table(day, "LEFT_ALONE"))
+
+
+# The screens the lock never guards: a machine action confirmed there (the diagnostics screen's
+# spindle clamp opened, its warning answered) changes the machine's own state, the spindle's
+# tool, with the lock closed too. Its save may come a few steps later.
+UNGUARDED_SCREENS = ("Job Screen", "Diagnostics Screen")
+SPINDLE_TOOL = re.compile(rb"<installedToolIndex\b[^>]*>[^<]*</installedToolIndex>")
+MACHINE_ACTION_SAVED_STEPS = 5
+
+
+def spindle_tool_followed(day, now, changed):
+    """Whether what changed is the spindle's tool alone, after a machine action a touch
+    confirmed on a screen the lock does not guard, which still shows."""
+    acted = open_lock_state(day).get("acted_at")
+    main = (day.main_window() or {}).get("title", "")
+    if changed != ["machine.xml"] or acted is None or not main.startswith(UNGUARDED_SCREENS) or \
+            day.step_index - acted > MACHINE_ACTION_SAVED_STEPS:
+        return False
+    return SPINDLE_TOOL.sub(b"", day.setup[changed[0]].data) == \
+        SPINDLE_TOOL.sub(b"", now[changed[0]].data)
+
+
+def open_lock_state(day):
+    return day.__dict__.setdefault("open_lock", {"open_at": None, "current": False,
+                                                 "pending": None, "asked_quiet": False})
+
+
+def step_confirms_nothing(day):
+    """Whether the step confirmed no edit, by what it touched and pressed: only ways out,
+    tabs, the navigation, hand-overs, the lock's own dialog, a box's text, Escape and Tab, a key
+    a box with no field ignores (a step of none, as a wait, too). The right code goes on with
+    what the lock held back: it counts as the step that made the lock ask."""
+    state = open_lock_state(day)
+    touches, keys = day.step_touches, day.step_keys
+    if day.steps and "access code right" in day.steps[-1]:
+        return state["asked_quiet"]
+    quiet = all(touch_confirms_nothing(day, title, entry) for title, entry in touches) and \
+        all("Password" in title or key in QUIET_KEYS or (plain_box and key not in BOX_ANSWERS)
+            for title, key, plain_box in keys)
+    main = (day.main_window() or {}).get("title", "")
+    if main.startswith(UNGUARDED_SCREENS) and not all(
+            touch_confirms_nothing(day, title, entry) for title, entry in touches):
+        state["acted_at"] = day.step_index
+    top = day.top_window()
+    if top is not None and "Password" in top.get("title", "") and \
+            not all("Password" in step[0] for step in touches + keys):
+        state["asked_quiet"] = quiet
+    return quiet
+
+
+def open_lock_wrote_unconfirmed(day, quiet):
+    """With the code entered (no cycle running, no lock-free box edited), a step that confirmed
+    nothing writes nothing. After a step that may have confirmed an edit, the screen's edits may
+    wait to be written until it is left: its steps are not looked at until then, and the
+    snapshot is taken again once the files have settled after it was left."""
+    state = open_lock_state(day)
+    if state["open_at"] != day.step_index - 1 or day.setup is not state.get("snapshot"):
+        # The closed lock's check held at the step before, or the snapshot was taken again
+        # since (the lock closed, a restore): it is the files.
+        state["current"], state["pending"] = True, None
+    state["open_at"] = day.step_index
+    try:
+        return open_lock_step_wrote(day, quiet, state)
+    finally:
+        state["snapshot"] = day.setup
+
+
+def open_lock_step_wrote(day, quiet, state):
+    if not day.unlocked or day.cycle_running() or day.lock_free_edit or \
+            any(not cycle.ended for cycle in day.cycles):
+        state["current"] = False
+        return None
+    main = (day.main_window() or {}).get("title", "")
+    if not quiet:
+        state["pending"] = main
+        return None
+    if state["pending"] is not None:
+        if state["pending"] == main:
+            return None
+        state["pending"], state["current"] = None, False
+    if not state["current"]:
+        day.setup = day.settled_setup()
+        state["current"] = True
         return None
     now = setup_snapshot(day.folder)
     changed = sorted(name for name in set(now) | set(day.setup)
                      if now.get(name) != day.setup.get(name))
     if changed:
         shown = "\n".join(setup_changes(day.setup, now, name) for name in changed)
-        return "setup/ changed with no confirmed edit: " + ", ".join(changed) + "\n" + shown
+        return ("setup/ changed with the code entered, by a step that confirmed nothing: " +
+                ", ".join(changed) + "\n" + shown)
+    return None
+
+
+# How many steps a calibration run the day started is followed to its stop.
+CALIBRATION_FOLLOWED_STEPS = 30
+
+
+def stopped_calibration_wrote(day, quiet):
+    """A calibration run the day started (its step kept setup/ as it stood before the run was
+    asked for) and stopped with every step since confirming nothing (a Cancel, an Escape at its
+    prompt) leaves setup/ as it was before the run: a stopped step puts back what it
+    measured, and none was let go on."""
+    run = getattr(day, "calibration_run", None)
+    if run is None:
+        return None
+    if run.setdefault("tarvo", day.tarvo) is not day.tarvo or (
+            day.step_index != run["step"] and not quiet) or \
+            day.step_index - run["step"] > CALIBRATION_FOLLOWED_STEPS:
+        day.calibration_run = None
+        return None
+    lines = day.new_log_lines()
+    if any(re.search(r"Calibration cycle (complete|error)", line) for line in lines):
+        day.calibration_run = None
+        return None
+    if not any("Calibration cycle stopped" in line for line in lines):
+        return None
+    day.calibration_run = None
+    before, now = run["before"], day.settled_setup()
+    changed = sorted(name for name in set(now) | set(before) if now.get(name) != before.get(name))
+    if changed:
+        shown = "\n".join(setup_changes(before, now, name) for name in changed)
+        return (f"the calibration asked for at step {run['step']} was stopped with nothing of it "
+                "confirmed, and changed setup/: " + ", ".join(changed) + "\n" + shown)
     return None
 
 
@@ -329,11 +492,30 @@ def cut_counts(snapshot, name):
 
 def rule_a_guarded_action_needs_the_code(day):
     """No guarded screen's change takes effect while the lock is closed: the setup files (which
-    every guarded screen's change writes) hold, and no calibration cycle starts."""
+    every guarded screen's change writes) hold, no calibration cycle starts, and no box of a
+    guarded screen changes unless the lock asked."""
     if day.unlocked or day.cycle_running():
         return None
     if day.calibration_started_while_locked() or calibration_logged_started(day):
         return "a calibration started while the access lock was closed"
+    return box_changed_past_the_lock(day)
+
+
+def box_changed_past_the_lock(day):
+    """With the lock closed, a touch on a box of a guarded screen asks for the code, or the box
+    stays as it was (the setup screen's lock-free boxes aside)."""
+    if any("Password" in text for text in day.texts_seen()):
+        return None
+    lock_free = day_table(day, "LOCK_FREE_BOXES")
+    for title, entry in day.step_touches:
+        if entry.get("class") != "QCheckBox" or entry.get("modal") or not entry.get("name") or \
+                title.startswith(UNGUARDED_SCREENS) or entry["name"] in lock_free:
+            continue
+        window = next((w for w in day.windows() if w.get("title") == title), None)
+        now = day.widget(window, entry["name"]) if window is not None else None
+        if now is not None and "checked" in entry and now.get("checked") != entry["checked"]:
+            return (f"the box {entry['name']!r} of {title!r} changed with the lock closed, and "
+                    "the lock never asked for the code")
     return None
 
 
