@@ -234,7 +234,11 @@ def calibration_logged_started(day):
 
 
 def rule_what_was_typed_is_what_is_stored(day):
-    """A job number typed and confirmed stands in the job-number field, or a box says why not."""
+    """A job number typed and confirmed stands in the job-number field, or a box says why not; a
+    setting confirmed with Enter stands after the program started anew."""
+    lost = confirmed_setting_lost(day)
+    if lost:
+        return lost
     typed = day.last_typed_job
     if typed is None or day.modal_window() is not None:
         return None
@@ -243,6 +247,33 @@ def rule_what_was_typed_is_what_is_stored(day):
         return f"the job number {typed!r} was typed and confirmed, the field shows {shown!r}"
     if shown is not None and shown.strip() == typed:
         return one_eye_job_shown_on_its_eye(day, typed)
+    return None
+
+
+def confirmed_setting_lost(day):
+    """A setting confirmed with Enter on the setup screen (the day's setting step) is what that
+    screen shows once the program has started anew (a power cut, a shutdown request), unless a
+    restore brought the backup's settings back meanwhile. While the program that took it runs,
+    a field showing another value was changed since: it is not followed further."""
+    confirmed = getattr(day, "settings_confirmed", {})
+    main = day.main_window()
+    if not confirmed or main is None or day.modal_window() is not None or \
+            not main.get("title", "").startswith("Setup Screen"):
+        return None
+    for name, kept in list(confirmed.items()):
+        field = day.widget(main, name)
+        if field is None:
+            continue
+        shown = (field.get("text") or "").strip()
+        if kept.tarvo is day.tarvo:
+            if shown != kept.text:
+                del confirmed[name]
+            continue
+        del confirmed[name]
+        restored = any(" restore of " in line for line in day.steps[kept.steps_before:])
+        if shown != kept.text and not restored:
+            return (f"the setting {name} confirmed with Enter at step {kept.step} as "
+                    f"{kept.text!r} shows {shown!r} after the program started anew")
     return None
 
 
@@ -270,7 +301,17 @@ def rule_the_machine_comes_back(day):
                     return f"the box {window.get('title')!r} says {text!r}"
     if day.stuck_dialog is not None:
         return f"the dialog {day.stuck_dialog!r} could not be left by Escape or its buttons"
-    return interrupted_cycle_named(day)
+    return unnamed_error_seen(day) or interrupted_cycle_named(day)
+
+
+def unnamed_error_seen(day):
+    """No box shown during the step, one left within it too (a step that brings the machine back
+    leaves the boxes it meets), said an error that names nothing."""
+    for text in day.texts_seen():
+        for unnamed in UNNAMED_ERRORS:
+            if unnamed in (text or ""):
+                return f"a box shown during the step said {text!r}"
+    return None
 
 
 def interrupted_cycle_named(day):
