@@ -341,7 +341,7 @@ REFUSALS_SAID = (
     (r"Record refused at label STATUS", r"unable to send job"),
     (r"Record refused at label (?!STATUS\b)", r"refused|record"),
     (r"The PLC is not available", r"link|PLC|machine"),
-    (r"GCode file .* could not be written|No space left", r"disk|space|folder"),
+    (r"GCode file .* could not be written|No space left|is the disk full", r"disk|space|folder"),
 )
 
 
@@ -364,13 +364,27 @@ def said_since_the_step_began(day, said):
 
 def rule_every_refusal_is_said(day):
     """Each refusal a log recorded during the step (the kinds of REFUSALS_SAID) was said where
-    the operator looks: in a box or the status bar shown since the step began."""
+    the operator looks: in a box or the status bar shown since the step began; and a program the
+    step had written into a full NC folder was told as the disk full."""
     lines = day.new_log_lines()
     for logged, said in REFUSALS_SAID:
         hits = [line for line in lines if re.search(logged, line)]
         if hits and not said_since_the_step_began(day, said):
             return f"logged {hits[0].strip()!r} and said it nowhere"
+    return nc_folder_full_said(day)
+
+
+def nc_folder_full_said(day):
+    """A program written while the day held the NC folder's disk full (its nc_full step) is
+    not written whole: the operator is told that the disk is full, in a box or the status bar."""
+    written = day.__dict__.pop("nc_written_while_full", None)
+    if written and not said_since_the_step_began(day, r"disk"):
+        return (f"the program opened {written[0].split(NC_OPENED_AT)[-1].strip()!r} in a full NC "
+                "folder and no box said the disk is full")
     return None
+
+
+NC_OPENED_AT = "GCode generator: File "
 
 
 def rule_no_crash_and_no_false_error(day):
@@ -401,9 +415,11 @@ INTERLOCK_ERRORS = re.compile(r"RUNTIME ERROR: \(\d+:10[12]\)")
 def interlock_tripped(day):
     """No safety interlock of the machine tripped during the step, the lines of a program that
     ended in it (a shutdown, a power cut) included; from a step that opened the door or the cover
-    by hand until the machine is ready again, the interlock is what stops it."""
+    by hand, or pressed the E-stop, until the machine is ready again, the interlock is what stops
+    it."""
     lines = day.__dict__.pop("lines_before_restart", []) + day.new_log_lines()
-    if day.steps and "opened by hand" in day.steps[-1]:
+    # The E-stop held, the PLC refuses the spindle as with a door open.
+    if day.steps and ("opened by hand" in day.steps[-1] or " E-stop" in day.steps[-1]):
         day.opened_by_hand_since = True
     if getattr(day, "opened_by_hand_since", False):
         if any("Machine READY to operate" in line for line in lines):

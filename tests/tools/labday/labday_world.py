@@ -19,6 +19,8 @@ SETTING_VALUES = ("0", "1", "2.25", "0.5", "3", "1.75")
 NUMBER = re.compile(r"^-?\d+(\.\d+)?$")
 # How long the machine's box after an E-stop or a lost link may take to come.
 BOX_S = 30
+# The cycle's log line of each phase it runs.
+PHASE_RUNS = "EdgingCycle: Executing"
 # How long a homing may take on a loaded machine.
 HOMING_S = 120
 
@@ -40,7 +42,7 @@ class ConfirmedSetting:
 class WorldSteps:
     """Steps of LabDay; they use its hands (touch, key, enter_digits), its map and its seed."""
 
-    WORLD_STEPS = (("setting", 0), ("estop", 0), ("plc_link", 0))
+    WORLD_STEPS = (("setting", 0), ("estop", 0), ("plc_link", 0), ("nc_full", 0))
 
     # --- a setting confirmed with Enter ---------------------------------------------------
 
@@ -131,7 +133,7 @@ class WorldSteps:
         """The machine's E-stop pressed at any moment (plcsim's estop), most often while a cycle
         runs; the box it brings waited for and the cycle's end, then the E-stop released and the
         machine brought back as the boxes ask (machine_back)."""
-        running = self.cycle_running()
+        running = self.cycle_under_way()
         logs = LogsSince(self.folder)
         plcsim_control.send(self.control_port, '<Fault kind="estop" on="1"/>')
         eventually(lambda: self.read_map(fresh=True) and self.modal_window() is not None,
@@ -145,6 +147,32 @@ class WorldSteps:
         back = self.machine_back(logs)
         said = first.get("title") if first is not None else None
         return (f"E-stop{' during a cycle' if running else ''}: box {said!r}, released; {back}")
+
+    def cycle_under_way(self):
+        """Whether a cycle runs; most times when none does and the job screen shows a job, Start
+        is touched first and the cycle let run a while (into one of its phases)."""
+        if self.cycle_running() or self.random.random() < 0.25:
+            return self.cycle_running()
+        main, start = self.job_screen_control("StartStopPanel")
+        job = (self.widget(main, "JobNumberEdit") or {}).get("text", "").strip()
+        if start is None or not job or not start.get("text", "").startswith("Start"):
+            return False
+        logs = LogsSince(self.folder)
+        self.cycle_starts(main)
+        self.touch(main, start)
+        if not eventually(lambda: self.read_map(fresh=True) and (
+                self.cycle_running() or self.modal_window() is not None), 20, 0.2):
+            return False
+        self.cycles[-1].seen_running = self.cycle_running()
+        # The setup snapshot is taken again once the cycle's booking has settled (rule 2).
+        self.was_running = self.was_running or self.cycle_running()
+        # Into one of its phases, as the cycle's log names them, and a moment in.
+        phase = self.random.choice((1, 1, 2, 3, 4, 5))
+        eventually(lambda: logs.count(PHASE_RUNS) >= phase or (
+            self.read_map(fresh=True) and not self.cycle_running()), HOMING_S, 0.1)
+        time.sleep(self.random.choice((0, 0.3, 1)))
+        self.read_map(fresh=True)
+        return self.cycle_running()
 
     def machine_back(self, logs):
         """The machine brought back as an operator does after a stop from outside: each box left
@@ -201,7 +229,7 @@ class WorldSteps:
         (its exit fault, or killed as a switched-off PLC); what the program says waited for and
         the cycle's end; then plcsim started again by hand on the ports Tarvo.ini names, and the
         machine brought back as the boxes ask (machine_back)."""
-        running = self.cycle_running()
+        running = self.cycle_under_way()
         logs = LogsSince(self.folder)
         how = self.random.choice(("exit", "killed"))
         if how == "exit":
@@ -246,6 +274,101 @@ class WorldSteps:
             ready.seek(0)
             return "PLCSIM READY" in ready.read()
         return bool(eventually(ready_line, 60))
+
+    # --- the NC folder's disk full --------------------------------------------------------
+
+    def step_nc_full(self):
+        """The NC folder's disk full while the program writes its NC programs: each program file
+        the program writes there (the homing's Reset.cnc, a cycle's G000000.cnc and on) made a
+        link to /dev/full, which takes no byte, the files standing there kept aside in the run
+        folder; then the setup screen's Reset (a homing) or Start on the job screen; what the
+        program says waited for; then the space given back (the links removed, the files put
+        back) and the machine brought back as the boxes ask. Rule 6 reads whether a program was
+        written meanwhile, which the operator must be told of."""
+        how = self.random.choice(("Reset", "Start"))
+        if how == "Reset":
+            screen = self.setup_screen()
+            control = self.widget(screen, "ResetHome") if screen is not None else None
+        else:
+            screen, control = self.job_screen_control("StartStopPanel")
+            job = (self.widget(screen, "JobNumberEdit") or {}).get("text", "").strip()
+            if control is not None and (not job or not control.get("text", "").startswith(
+                    "Start")):
+                control = None
+        if control is None or not control.get("enabled") or self.cycle_running():
+            return self.step_touch()
+        logs = LogsSince(self.folder)
+        kept = self.nc_folder_full()
+        try:
+            if how == "Start":
+                self.cycle_starts(screen)
+            self.touch(screen, control)
+            if how == "Reset":
+                eventually(lambda: self.read_map(fresh=True) and
+                           self.window_titled("Home Carriages", lambda w: True), 10, 0.2)
+                if self.window_titled("Home Carriages", lambda w: True):
+                    self.session.answer("Home Carriages", "Return")
+            # A box, or the machine's busy window gone (the homing or the cycle over).
+            eventually(lambda: self.read_map(fresh=True) and (
+                (self.modal_window() is not None and not self.is_busy(self.modal_window())) or
+                (self.modal_window() is None and not self.cycle_running() and
+                 logs.count(NC_OPENED) > 0)), BOX_S, 0.3)
+            box = self.modal_window()
+            self.nc_written_while_full = [line for line in self.read_new_log_lines()
+                                          if NC_OPENED in line and "/mnt/" in line]
+        finally:
+            self.nc_folder_back(kept)
+        said = box.get("title") if box is not None else None
+        if box is not None and self.is_busy(box):
+            # A busy window that stays with no word: the operator's way out is its Abort.
+            way = next((w for w in box.get("widgets", []) if w.get("class") == "QPushButton"
+                        and w.get("enabled") and w.get("text") in ("Abort", "Cancel")), None)
+            if way is not None:
+                self.touch(box, way)
+                self.settle()
+        ready = logs.count("Machine READY to operate")
+        back = self.machine_back(logs)
+        if how == "Reset" and logs.count("Machine READY to operate") == ready:
+            # The homing the full folder ended is asked for again, with the space back.
+            screen = self.setup_screen()
+            control = self.widget(screen, "ResetHome") if screen is not None else None
+            if control is not None and control.get("enabled"):
+                self.touch(screen, control)
+                if eventually(lambda: self.read_map(fresh=True) and
+                              self.window_titled("Home Carriages", lambda w: True), 10, 0.2):
+                    self.session.answer("Home Carriages", "Return")
+                back += "; Reset again: " + self.machine_back(logs)
+        return f"the NC folder full at {how}: box {said!r}; the space back, {back}"
+
+    def nc_folder_full(self):
+        """The NC program files the program writes made links to /dev/full; the files standing
+        there moved aside into the run folder first. Returns where they went."""
+        nc = os.path.join(self.folder, "mnt")
+        kept = os.path.join(self.folder, ".labday-nc-kept")
+        os.makedirs(kept, exist_ok=True)
+        for name in NC_PROGRAMS:
+            path = os.path.join(nc, name)
+            if os.path.lexists(path):
+                os.replace(path, os.path.join(kept, name))
+            os.symlink("/dev/full", path)
+        return kept
+
+    def nc_folder_back(self, kept):
+        """The links removed and the NC files put back as they were."""
+        nc = os.path.join(self.folder, "mnt")
+        for name in NC_PROGRAMS:
+            path = os.path.join(nc, name)
+            if os.path.islink(path) and os.readlink(path) == "/dev/full":
+                os.remove(path)
+            if os.path.lexists(os.path.join(kept, name)) and not os.path.lexists(path):
+                os.replace(os.path.join(kept, name), path)
+        os.rmdir(kept)
+
+
+# The NC programs the program writes into its NC folder: the homing's and a cycle's, by number.
+NC_PROGRAMS = ("Reset.cnc",) + tuple(f"G{number:06d}.cnc" for number in range(100))
+# The program's log line as it opens an NC program file.
+NC_OPENED = "GCode generator: File "
 
 # The shipped machine's access code (labday.py's).
 ACCESS_CODE = "640158"
