@@ -78,7 +78,7 @@ void TSetupMachineCommands::ShowBusyBox() {
         mBusyBox = new TBusyBoxScreen(mContext.Language(), &mForm);
     }
     mBusyBox->HideAbort();
-    // The machine's READY closes it (the observer), or the hardware monitor's error.
+    // The machine's READY or its error closes it (the screen's observer).
     mBusyBox->open();
 }
 

@@ -304,8 +304,11 @@ bool TSetupForm::LeaveScreen() {
     return true;
 }
 
+// The start the Reset asked for ends in READY or in the machine's error: either closes the busy
+// box (the hardware monitor's box then says what the error was).
 void TSetupForm::Update(NObservable* source, NHint hint) {
-    if (mMachine == nullptr || source != mMachine->Subject() || hint != NPart::PART_READY) {
+    if (mMachine == nullptr || source != mMachine->Subject() ||
+        (hint != NPart::PART_READY && hint != NPart::PART_ERROR)) {
         return;
     }
     mCommands->MachineReady();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "UI/Shell/Busyboxform.h"
 #include "UiTestSupport.h"
 #include "cycles/CycleRig.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
 #include "src/machine/parts/NLensClamp.h"
 #include "src/utils/core/NMessageService.h"
@@ -246,6 +248,32 @@ TEST_F(SetupOnPlc, ResetAsksThenRestartsAndHomesBehindTheBusyBox) {
     ASSERT_NE(mScreen->Commands().GetBusyBox(), nullptr);
     EXPECT_TRUE(Serve([this] { return mScreen->Commands().GetBusyBox()->isVisible(); }));
     // READY closes the box.
+    EXPECT_TRUE(Serve([this] {
+        return !mScreen->Commands().GetBusyBox()->isVisible() &&
+               mMachine->GetState() == NPart::PART_READY;
+    }));
+}
+
+// A Reset whose homing fails (its program cannot be written: the NC folder's disk full, the file
+// on /dev/full) closes the busy box with the machine's error, and the next Reset, with the space
+// back, homes.
+TEST_F(SetupOnPlc, AResetWhoseHomingFailsClosesTheBusyBox) {
+    const std::filesystem::path program =
+        std::filesystem::path(NMachineFolders::GetNcFolder()) / "Reset.cnc";
+    std::filesystem::remove(program);
+    std::filesystem::create_symlink("/dev/full", program);
+    mMessages.QueueAnswer(kOk);
+    mScreen->Commands().ResetHomeClick();
+    ASSERT_NE(mScreen->Commands().GetBusyBox(), nullptr);
+    EXPECT_TRUE(Serve([this] {
+        return !mScreen->Commands().GetBusyBox()->isVisible() &&
+               mMachine->GetState() == NPart::PART_ERROR;
+    })) << "state "
+        << mMachine->GetState();
+    EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kNcFolderFull);
+    std::filesystem::remove(program);
+    mMessages.QueueAnswer(kOk);
+    mScreen->Commands().ResetHomeClick();
     EXPECT_TRUE(Serve([this] {
         return !mScreen->Commands().GetBusyBox()->isVisible() &&
                mMachine->GetState() == NPart::PART_READY;
