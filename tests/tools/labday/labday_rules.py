@@ -379,8 +379,9 @@ def nc_folder_full_said(day):
     not written whole: the operator is told that the disk is full, in a box or the status bar."""
     written = day.__dict__.pop("nc_written_while_full", None)
     if written and not said_since_the_step_began(day, r"disk"):
-        return (f"the program opened {written[0].split(NC_OPENED_AT)[-1].strip()!r} in a full NC "
-                "folder and no box said the disk is full")
+        opened = written[0].split(NC_OPENED_AT)[-1].replace(" opened", "").strip()
+        return (f"the program wrote {opened!r} into a full NC folder and no box said the disk "
+                "is full")
     return None
 
 

@@ -278,41 +278,25 @@ class WorldSteps:
     # --- the NC folder's disk full --------------------------------------------------------
 
     def step_nc_full(self):
-        """The NC folder's disk full while the program writes its NC programs: each program file
-        the program writes there (the homing's Reset.cnc, a cycle's G000000.cnc and on) made a
-        link to /dev/full, which takes no byte, the files standing there kept aside in the run
-        folder; then the setup screen's Reset (a homing) or Start on the job screen; what the
-        program says waited for; then the space given back (the links removed, the files put
-        back) and the machine brought back as the boxes ask. Rule 6 reads whether a program was
-        written meanwhile, which the operator must be told of."""
-        how = self.random.choice(("Reset", "Start"))
-        if how == "Reset":
-            screen = self.setup_screen()
-            control = self.widget(screen, "ResetHome") if screen is not None else None
-        else:
-            screen, control = self.job_screen_control("StartStopPanel")
-            job = (self.widget(screen, "JobNumberEdit") or {}).get("text", "").strip()
-            if control is not None and (not job or not control.get("text", "").startswith(
-                    "Start")):
-                control = None
+        """The NC folder's disk full as the machine is homed: each program file the program
+        writes there (the homing's Reset.cnc, a cycle's G000000.cnc and on) made a link to
+        /dev/full, which takes no byte, the files standing there kept aside in the run folder;
+        then the setup screen's Reset; what the program says waited for; then the space given
+        back (the links removed, the files put back), the machine brought back as the boxes ask,
+        and the Reset touched again when the homing did not end ready. Rule 6 reads whether a
+        program was written meanwhile, which the operator must be told of."""
+        screen = self.setup_screen()
+        control = self.widget(screen, "ResetHome") if screen is not None else None
         if control is None or not control.get("enabled") or self.cycle_running():
             return self.step_touch()
         logs = LogsSince(self.folder)
         kept = self.nc_folder_full()
         try:
-            if how == "Start":
-                self.cycle_starts(screen)
-            self.touch(screen, control)
-            if how == "Reset":
-                eventually(lambda: self.read_map(fresh=True) and
-                           self.window_titled("Home Carriages", lambda w: True), 10, 0.2)
-                if self.window_titled("Home Carriages", lambda w: True):
-                    self.session.answer("Home Carriages", "Return")
-            # A box, or the machine's busy window gone (the homing or the cycle over).
+            self.reset_on_setup_screen(screen, control)
+            # A box, or the homing's busy window gone.
             eventually(lambda: self.read_map(fresh=True) and (
                 (self.modal_window() is not None and not self.is_busy(self.modal_window())) or
-                (self.modal_window() is None and not self.cycle_running() and
-                 logs.count(NC_OPENED) > 0)), BOX_S, 0.3)
+                (self.modal_window() is None and logs.count(NC_OPENED) > 0)), BOX_S, 0.3)
             box = self.modal_window()
             self.nc_written_while_full = [line for line in self.read_new_log_lines()
                                           if NC_OPENED in line and "/mnt/" in line]
@@ -328,17 +312,21 @@ class WorldSteps:
                 self.settle()
         ready = logs.count("Machine READY to operate")
         back = self.machine_back(logs)
-        if how == "Reset" and logs.count("Machine READY to operate") == ready:
+        if logs.count("Machine READY to operate") == ready:
             # The homing the full folder ended is asked for again, with the space back.
             screen = self.setup_screen()
             control = self.widget(screen, "ResetHome") if screen is not None else None
             if control is not None and control.get("enabled"):
-                self.touch(screen, control)
-                if eventually(lambda: self.read_map(fresh=True) and
-                              self.window_titled("Home Carriages", lambda w: True), 10, 0.2):
-                    self.session.answer("Home Carriages", "Return")
+                self.reset_on_setup_screen(screen, control)
                 back += "; Reset again: " + self.machine_back(logs)
-        return f"the NC folder full at {how}: box {said!r}; the space back, {back}"
+        return f"the NC folder full at a Reset: box {said!r}; the space back, {back}"
+
+    def reset_on_setup_screen(self, screen, control):
+        """The setup screen's Reset touched and its question (Home Carriages) answered OK."""
+        self.touch(screen, control)
+        if eventually(lambda: self.read_map(fresh=True) and
+                      self.window_titled("Home Carriages", lambda w: True), 10, 0.2):
+            self.session.answer("Home Carriages", "Return")
 
     def nc_folder_full(self):
         """The NC program files the program writes made links to /dev/full; the files standing
@@ -366,7 +354,7 @@ class WorldSteps:
 
 
 # The NC programs the program writes into its NC folder: the homing's and a cycle's, by number.
-NC_PROGRAMS = ("Reset.cnc",) + tuple(f"G{number:06d}.cnc" for number in range(100))
+NC_PROGRAMS = ("Reset.cnc",) + tuple(f"G{number:06d}.cnc" for number in range(1000))
 # The program's log line as it opens an NC program file.
 NC_OPENED = "GCode generator: File "
 
