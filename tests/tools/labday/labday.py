@@ -41,6 +41,7 @@ import labday_rules  # noqa: E402
 import labday_host  # noqa: E402
 from labday_lab import LabSteps  # noqa: E402
 from labday_guard import GuardSteps  # noqa: E402
+from labday_world import WorldSteps  # noqa: E402
 import plcsim_control  # noqa: E402
 from tarvo_session import (WAIT_S, WARMUP_CANCEL, TarvoSession, eventually,  # noqa: E402
                            is_warmup_form, LogsSince, start_plcsim, tarvo_environment)
@@ -105,7 +106,7 @@ class Cycle:
         self.replaced = ""
 
 
-class LabDay(LabSteps, GuardSteps):
+class LabDay(LabSteps, GuardSteps, WorldSteps):
     def __init__(self, args, folder):
         self.args = args
         self.folder = folder
@@ -702,7 +703,8 @@ class LabDay(LabSteps, GuardSteps):
 
     STEPS = (("touch", 40), ("key", 12), ("job", 10), ("start", 8), ("code", 8),
              ("lens", 3), ("fault", 2), ("wait", 6), ("leave", 6), ("shutdown", 1),
-             ("power_cut", 1), ("screen", 5)) + LabSteps.LAB_STEPS + GuardSteps.GUARD_STEPS
+             ("power_cut", 1), ("screen", 5)) + LabSteps.LAB_STEPS + GuardSteps.GUARD_STEPS + \
+        WorldSteps.WORLD_STEPS
 
     def choose(self):
         names = [name for name, _ in self.STEPS]

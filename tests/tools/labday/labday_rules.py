@@ -526,13 +526,17 @@ def calibration_logged_started(day):
 
 def rule_what_was_typed_is_what_is_stored(day):
     """A job number typed and confirmed stands in the job-number field, or a box says why not;
-    a material's new name typed on the screen's keyboard is its name, in its row and its file."""
+    a material's new name typed on the screen's keyboard is its name, in its row and its file; a
+    setting confirmed with Enter stands after the program started anew."""
     renamed = renamed_material_stored(day)
     if renamed:
         return renamed
     code = code_typed_went_to_the_lock(day)
     if code:
         return code
+    lost = confirmed_setting_lost(day)
+    if lost:
+        return lost
     typed = day.last_typed_job
     if typed is None or day.modal_window() is not None:
         return None
@@ -614,6 +618,33 @@ def code_typed_went_to_the_lock(day):
     return None
 
 
+def confirmed_setting_lost(day):
+    """A setting confirmed with Enter on the setup screen (the day's setting step) is what that
+    screen shows once the program has started anew (a power cut, a shutdown request), unless a
+    restore brought the backup's settings back meanwhile. While the program that took it runs,
+    a field showing another value was changed since: it is not followed further."""
+    confirmed = getattr(day, "settings_confirmed", {})
+    main = day.main_window()
+    if not confirmed or main is None or day.modal_window() is not None or \
+            not main.get("title", "").startswith("Setup Screen"):
+        return None
+    for name, kept in list(confirmed.items()):
+        field = day.widget(main, name)
+        if field is None:
+            continue
+        shown = (field.get("text") or "").strip()
+        if kept.tarvo is day.tarvo:
+            if shown != kept.text:
+                del confirmed[name]
+            continue
+        del confirmed[name]
+        restored = any(" restore of " in line for line in day.steps[kept.steps_before:])
+        if shown != kept.text and not restored:
+            return (f"the setting {name} confirmed with Enter at step {kept.step} as "
+                    f"{kept.text!r} shows {shown!r} after the program started anew")
+    return None
+
+
 def one_eye_job_shown_on_its_eye(day, number):
     """A job the host sent for one eye only is shown, once loaded, on that eye (the one Start
     edges)."""
@@ -638,8 +669,18 @@ def rule_the_machine_comes_back(day):
                     return f"the box {window.get('title')!r} says {text!r}"
     if day.stuck_dialog is not None:
         return f"the dialog {day.stuck_dialog!r} could not be left by Escape or its buttons"
-    return (interrupted_cycle_named(day) or refused_start_says_why(day) or
-            cancelled_action_left_the_machine_idle(day))
+    return (unnamed_error_seen(day) or interrupted_cycle_named(day) or
+            refused_start_says_why(day) or cancelled_action_left_the_machine_idle(day))
+
+
+def unnamed_error_seen(day):
+    """No box shown during the step, one left within it too (a step that brings the machine back
+    leaves the boxes it meets), said an error that names nothing."""
+    for text in day.texts_seen():
+        for unnamed in UNNAMED_ERRORS:
+            if unnamed in (text or ""):
+                return f"a box shown during the step said {text!r}"
+    return None
 
 
 def interrupted_cycle_named(day):
@@ -735,7 +776,7 @@ REFUSALS_SAID = (
     (r"Record refused at label STATUS", r"unable to send job"),
     (r"Record refused at label (?!STATUS\b)", r"refused|record"),
     (r"The PLC is not available", r"link|PLC|machine"),
-    (r"GCode file .* could not be written|No space left", r"disk|space|folder"),
+    (r"GCode file .* could not be written|No space left|is the disk full", r"disk|space|folder"),
 )
 
 
@@ -759,13 +800,15 @@ def said_since_the_step_began(day, said):
 def rule_every_refusal_is_said(day):
     """Each refusal a log recorded during the step (the kinds of REFUSALS_SAID) was said where
     the operator looks: in a box or the status bar shown since the step began; a host's answer
-    the program refuses is told as such."""
+    the program refuses is told as such; and a program the step had written into a full NC
+    folder was told as the disk full."""
     lines = day.new_log_lines()
     for logged, said in REFUSALS_SAID:
         hits = [line for line in lines if re.search(logged, line)]
         if hits and not said_since_the_step_began(day, said):
             return f"logged {hits[0].strip()!r} and said it nowhere"
-    return host_answer_told_as_refused(day) or refused_restore_said(day)
+    return (host_answer_told_as_refused(day) or refused_restore_said(day) or
+            nc_folder_full_said(day))
 
 
 # The kinds of the host's jobs whose answer the program refuses: the host's own refusal, a record
@@ -809,6 +852,20 @@ def refused_restore_said(day):
             "nowhere")
 
 
+def nc_folder_full_said(day):
+    """A program written while the day held the NC folder's disk full (its nc_full step) is
+    not written whole: the operator is told that the disk is full, in a box or the status bar."""
+    written = day.__dict__.pop("nc_written_while_full", None)
+    if written and not said_since_the_step_began(day, r"disk"):
+        opened = written[0].split(NC_OPENED_AT)[-1].replace(" opened", "").strip()
+        return (f"the program wrote {opened!r} into a full NC folder and no box said the disk "
+                "is full")
+    return None
+
+
+NC_OPENED_AT = "GCode generator: File "
+
+
 def rule_no_crash_and_no_false_error(day):
     """Tarvo and plcsim run (until the day shuts down), no sanitizer reported, and no [ERR] line
     of the known kinds that follow a success."""
@@ -837,9 +894,11 @@ INTERLOCK_ERRORS = re.compile(r"RUNTIME ERROR: \(\d+:10[12]\)")
 def interlock_tripped(day):
     """No safety interlock of the machine tripped during the step, the lines of a program that
     ended in it (a shutdown, a power cut) included; from a step that opened the door or the cover
-    by hand until the machine is ready again, the interlock is what stops it."""
+    by hand, or pressed the E-stop, until the machine is ready again, the interlock is what stops
+    it."""
     lines = day.__dict__.pop("lines_before_restart", []) + day.new_log_lines()
-    if day.steps and "opened by hand" in day.steps[-1]:
+    # The E-stop held, the PLC refuses the spindle as with a door open.
+    if day.steps and ("opened by hand" in day.steps[-1] or " E-stop" in day.steps[-1]):
         day.opened_by_hand_since = True
     if getattr(day, "opened_by_hand_since", False):
         if any("Machine READY to operate" in line for line in lines):
