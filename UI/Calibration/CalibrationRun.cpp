@@ -229,11 +229,21 @@ void TCalibrationForm::Update(NObservable* source, NHint hint) {
             Qt::QueuedConnection);
         return;
     }
-    if (fromMachine && hint == NPart::PART_READY) {
+    // The start the busy box waits for ends in READY or in the machine's error: either closes
+    // the box; after an error nothing waits any more (the hardware monitor's box says why).
+    if (fromMachine && (hint == NPart::PART_READY || hint == NPart::PART_ERROR)) {
+        const bool failed = hint == NPart::PART_ERROR;
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            [this, failed] {
                 if (!isVisible() || mRunning) {
+                    return;
+                }
+                if (failed) {
+                    if (mInstallWhenReady || mStartWhenReady) {
+                        mInstallWhenReady = mStartWhenReady = false;
+                        CloseBusy();
+                    }
                     return;
                 }
                 CloseBusy();

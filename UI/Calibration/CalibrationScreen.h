@@ -107,6 +107,8 @@ public:
     QLabel* GetEstimatedTimeLabel() const { return mEstimatedTime; }
     QGroupBox* GetStepsGroup() const { return mStepsGroup; }
     NCalibrationCycle* GetCycle() const { return mCycle.get(); }
+    // The box the screen shows while the machine starts for a run (none before the first).
+    TBusyBoxScreen* GetBusyBox() const { return mBusyBox; }
     // A run is under way (from its start until its end has been handled).
     bool IsRunning() const { return mRunning; }
 

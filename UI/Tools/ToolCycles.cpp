@@ -138,6 +138,7 @@ bool TToolCycles::WaitForMachine() {
     }
     NObservable* subject = mMachine->Subject();
     while (!mMachine->IsReadyToStartACycle()) {
+        mStartFailed = false;
         subject->Attach(this);
         mMachine->RequestStart();
         ShowBusyBox();
@@ -146,6 +147,12 @@ bool TToolCycles::WaitForMachine() {
         subject->DetachAndWait(this);
         if (mBusyBox->result() == TBusyBoxScreen::kAbort) {
             NLog::Write(CycleLog(), NLogCategory::Ui, 2, "The wait for the machine was aborted.");
+            return false;
+        }
+        if (mStartFailed) {
+            // The hardware monitor's box says why; the operator asks again once it is mended.
+            NLog::Write(CycleLog(), NLogCategory::Ui, 2,
+                        "The machine's start ended in its error; no cycle.");
             return false;
         }
     }
@@ -292,9 +299,13 @@ void TToolCycles::Update(NObservable* source, NHint hint) {
         NHandBack::PostToObjectThread(mOwner, [this, cycle] { CycleEnded(cycle); });
         return;
     }
-    if (hint == NPart::PART_READY) {
-        NHandBack::PostToObjectThread(mOwner, [this] {
+    // The start the busy box waits for ends in READY or in the machine's error: either closes
+    // the box.
+    if (hint == NPart::PART_READY || hint == NPart::PART_ERROR) {
+        const bool failed = hint == NPart::PART_ERROR;
+        NHandBack::PostToObjectThread(mOwner, [this, failed] {
             if (mOwner->isVisible()) {
+                mStartFailed = mStartFailed || failed;
                 CloseBusyBox();
             }
         });

@@ -109,6 +109,8 @@ private:
     std::unique_ptr<NToolChanger> mToolChangeCycle;
     TBusyBoxScreen* mBusyBox = nullptr;
     int mStartedCalibrationId = 0;
+    // The machine's start that the busy box waited for ended in the machine's error.
+    bool mStartFailed = false;
     int mEndedCycles = 0;
     TDialogRunner mRunDialog;
     TToolSizeDialog mMakeToolSizeDialog;

@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,11 +27,15 @@
 #include "UI/Screens/MonitorEvent.h"
 #include "UI/Screens/ScreenContext.h"
 #include "UI/Settings/Setup.h"
+#include "UI/Shell/Busyboxform.h"
 #include "UiTestSupport.h"
 #include "cycles/CalibrationRig.h"
 #include "src/cycles/wizards/NCalibrationCycle.h"
 #include "src/cycles/wizards/NCalibrationWizard.h"
 #include "src/machine/NCoordinateSystem.h"
+#include "src/machine/NMachineFolders.h"
+#include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
 #include "src/materials/NTool.h"
 #include "src/utils/core/NMessageService.h"
 
@@ -124,6 +129,44 @@ TEST_F(CalibrationScreenOnPlc, AStepRunToItsEndIsUntickedAndAFailedRunTicksItsSt
         EXPECT_TRUE(Box(step)->isEnabled()) << step;
     }
     EXPECT_TRUE(mScreen->GetStartButton()->isEnabled());
+}
+
+// A run asked for while the machine is not ready starts the machine behind the busy box. A start
+// that ends in the machine's error (its homing program cannot be written: the NC folder's disk
+// full, the file on /dev/full) closes the box and runs nothing; with the space back the next
+// Start starts the machine and runs.
+TEST_F(CalibrationScreenOnPlc, AStartThatEndsInTheMachinesErrorClosesTheBusyBox) {
+    const std::filesystem::path program =
+        std::filesystem::path(NMachineFolders::GetNcFolder()) / "Reset.cnc";
+    std::filesystem::remove(program);
+    std::filesystem::create_symlink("/dev/full", program);
+    // A closed front door is one of the things a start puts right.
+    mMachine->GetFrontDoor()->Close(true, true);
+    ASSERT_FALSE(mMachine->IsReadyToStartACycle(false, false));
+    uitest::Touch(Box(TCalibrationForm::kToolSensor));
+    QCoreApplication::sendPostedEvents();
+    mScreen->GetStartButton()->click();
+    ASSERT_NE(mScreen->GetBusyBox(), nullptr);
+    EXPECT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return mMachine->GetState() == NPart::PART_ERROR && !mScreen->GetBusyBox()->isVisible();
+    })) << "machine state "
+        << mMachine->GetState();
+    EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kNcFolderFull);
+    EXPECT_FALSE(mScreen->IsRunning());
+
+    std::filesystem::remove(program);
+    mScreen->GetStartButton()->click();
+    ASSERT_TRUE(Eventually([&] {
+        QCoreApplication::processEvents();
+        return mScreen->IsRunning() || mScreen->GetCycle() != nullptr;
+    }));
+    ASSERT_TRUE(Eventually(
+        [&] {
+            QCoreApplication::processEvents();
+            return !mScreen->IsRunning();
+        },
+        120000));
 }
 
 TEST_F(CalibrationScreenOnPlc, CancelInAPromptStopsTheCycleAndKeepsTheSelection) {

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,7 +26,9 @@
 #include "cycles/CalibrationRig.h"
 #include "cycles/StockedToolStore.h"
 #include "src/cycles/wizards/NCalibrationCycle.h"
+#include "src/machine/NMachineFolders.h"
 #include "src/machine/model/NMachine.h"
+#include "src/machine/parts/NFrontDoor.h"
 #include "src/machine/parts/NSpindle.h"
 #include "src/machine/parts/NToolStore.h"
 #include "src/materials/NListOfTools.h"
@@ -275,6 +279,50 @@ TEST_F(ToolScreenOnPlc, LeavingWhileACycleRunsKeepsItUntilItsEnd) {
     mScreen->hide();
     EXPECT_TRUE(mScreen->Cycles().IsCycleHeld());
     // The end closes the busy box and lets the cycle go while the screen is hidden.
+    ASSERT_TRUE(CyclesLetGo());
+    EXPECT_EQ(mScreen->Cycles().GetEndedCycleCount(), 1);
+}
+
+// A length calibration asked for while the machine is not ready waits for the machine's start
+// behind the busy box. A start that ends in the machine's error (here its homing program cannot
+// be written: the NC folder's disk full, the file on /dev/full) closes the box, and no cycle
+// runs; with the space back the next one starts the machine and calibrates.
+TEST_F(ToolScreenOnPlc, AStartThatEndsInTheMachinesErrorClosesTheBusyBox) {
+    // A closed front door is one of the things a start puts right.
+    mMachine->GetFrontDoor()->Close(true, true);
+    ASSERT_FALSE(mMachine->IsReadyToStartACycle(false, false));
+    const std::filesystem::path program =
+        std::filesystem::path(NMachineFolders::GetNcFolder()) / "Reset.cnc";
+    std::filesystem::remove(program);
+    std::filesystem::create_symlink("/dev/full", program);
+    // A box still standing long after the machine's error is pressed away, so that a wait that
+    // never ends fails the test instead of hanging it.
+    bool stood = false;
+    int errorTicks = 0;
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TBusyBoxScreen* box = mScreen->Cycles().BusyBox();
+        if (box == nullptr || !box->isVisible() || mMachine->GetState() != NPart::PART_ERROR) {
+            return;
+        }
+        if (++errorTicks == 600) {
+            stood = true;
+            box->done(TBusyBoxScreen::kAbort);
+        }
+    });
+    watch.start();
+    mScreen->Cycles().CalibrateLength(3);
+    watch.stop();
+    EXPECT_FALSE(stood) << "the busy box stood after the machine's start had failed";
+    EXPECT_EQ(mMachine->GetState(), NPart::PART_ERROR);
+    EXPECT_EQ(mMachine->GetErrorCode(), NMachine::kNcFolderFull);
+    EXPECT_FALSE(mScreen->Cycles().IsCycleHeld());
+    EXPECT_EQ(mScreen->Cycles().GetStartedCalibrationId(), 0);
+
+    std::filesystem::remove(program);
+    mScreen->Cycles().CalibrateLength(3);
+    EXPECT_NE(mScreen->Cycles().GetStartedCalibrationId(), 0);
     ASSERT_TRUE(CyclesLetGo());
     EXPECT_EQ(mScreen->Cycles().GetEndedCycleCount(), 1);
 }
