@@ -310,13 +310,15 @@ void TPvi::Connect() {
         return;
     }
     fPviInitialized.store(true);
+    // The items are being created from here on: said before the connect event can come (it may
+    // come on the callback thread as soon as it is asked for), so the states follow in order.
+    AddStati(StatusBit(cs_creating_items));
     Check(fApi->PviSetGlobEventMsg(kEventConnect, &PviCallback, kPviModeCallback, fOwnToken),
           "PviSetGlobEventMsg(Connect)");
     Check(fApi->PviSetGlobEventMsg(kEventDisconnect, &PviCallback, kPviModeCallback, fOwnToken),
           "PviSetGlobEventMsg(Disconnect)");
     Check(fApi->PviSetGlobEventMsg(kEventArrange, &PviCallback, kPviModeCallback, fOwnToken),
           "PviSetGlobEventMsg(Arrange)");
-    AddStati(StatusBit(cs_creating_items));
 }
 
 void TPvi::Disconnect() {
