@@ -58,6 +58,8 @@ KEY_GAP_S = 0.06
 DIGIT_GAP_S = 0.15
 # How long the setup files must stand unchanged after a cycle before they are the new snapshot.
 SETUP_SETTLED_S = 3.0
+# What the job screen logs as Start is touched.
+START_REQUEST = "Start cycle request."
 # How long a step waits for the screen to settle (two maps in a row alike) before it goes on.
 SETTLE_S = 8.0
 
@@ -571,9 +573,20 @@ class LabDay(LabSteps, GuardSteps, WorldSteps):
         main, start = self.job_screen_control("StartStopPanel")
         if start is None:
             return self.step_touch()
-        if start.get("text", "").startswith("Start"):
+        starting = start.get("text", "").startswith("Start")
+        if starting:
             self.cycle_starts(main)
+        logs = LogsSince(self.folder)
         self.touch(main, start)
+        if not starting and eventually(lambda: logs.count(START_REQUEST), 1.0, 0.1):
+            # The cycle ended between the map and the touch, which then started the next one:
+            # its job and eye are the fields' while it runs. The next one's start rewrote the
+            # previous-job file of the one that ended (the same job's): that one is not checked.
+            for cycle in self.cycles:
+                cycle.ended = True
+            self.read_map(fresh=True)
+            self.cycle_starts(self.shown_in_map(lambda w: w.get("title") == "Job Screen"))
+            return f"touch {start.get('text')!r}: the cycle had ended, and a new one started"
         return f"touch {start.get('text')!r}"
 
     def step_code(self):
