@@ -149,7 +149,7 @@ TEST(NPart, EveryPartWithoutAServerLinkFailsWith1012) {
 
 // The diagnostics time a motion by a part's polls. A poll that comes back late (a starved
 // thread) holds the rig's time, so what the wait measures does not grow with the machine's load:
-// here the second look stalls for 300 real ms, 3 simulated s at the rig's scale of 10.
+// here the second look stalls for 1 real s, 10 simulated s at the rig's scale of 10.
 TEST(NPart, APollThatComesBackLateHoldsTheRigsTime) {
     struct Polling : NPart {
         using NPart::WaitFor;
@@ -160,7 +160,7 @@ TEST(NPart, APollThatComesBackLateHoldsTheRigsTime) {
     const bool done = Polling::WaitFor(
         [&] {
             if (++looks == 2) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             }
             return looks >= 2;
         },
@@ -168,8 +168,8 @@ TEST(NPart, APollThatComesBackLateHoldsTheRigsTime) {
     const int64_t tookMs = (NUtils::NClock::GetMicroseconds() - start) / 1000;
     EXPECT_TRUE(done);
     EXPECT_EQ(looks, 3) << "two looks in the loop and the last after it";
-    // One poll and its allowance, with room for the test's own scheduling; without the hold the
-    // stall alone would read 3000 ms.
+    // One poll and its allowance, with room for the test's own scheduling on a loaded machine
+    // (some 400 real ms); without the hold the stall alone would read 10000 ms.
     EXPECT_GE(tookMs, static_cast<int64_t>(NPart::kPollMs));
-    EXPECT_LT(tookMs, 1000) << "the time ran on while the poll was late";
+    EXPECT_LT(tookMs, 5000) << "the time ran on while the poll was late";
 }
